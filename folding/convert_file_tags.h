@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "metadata_editor.h"
 
 // The batch's pass. Reports nothing; the editor is left with no file open.

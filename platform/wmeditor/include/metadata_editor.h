@@ -9,6 +9,9 @@
 #pragma once
 
 #include <windows.h>
+#ifdef _WIN32
+#include <unknwn.h> // IUnknown (windows.h leaves it out with WIN32_LEAN_AND_MEAN)
+#endif
 
 // Attribute value types at the interface. A text value is UTF-16 and its length,
 // in bytes, counts its terminating NUL when the file stores one. A BOOL is 4 bytes
