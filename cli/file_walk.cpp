@@ -1,0 +1,99 @@
+#include "file_walk.h"
+
+#include <algorithm>
+#include <system_error>
+#include <type_traits>
+#include <unordered_set>
+
+#include "platform.h"
+
+namespace {
+
+struct IdentityHash {
+    std::size_t operator()(const FileIdentity& id) const {
+        return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ULL ^ id.device);
+    }
+};
+
+class Walk {
+public:
+    std::vector<WorkItem> items;
+
+    void AddRoot(const std::filesystem::path& path) {
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            items.push_back({path, ItemOrigin::Named, "no such file or folder"});
+        } else if (status.type() == std::filesystem::file_type::directory) {
+            AddFolder(path);
+        } else {
+            AddFile(path, ItemOrigin::Named);
+        }
+    }
+
+private:
+    std::unordered_set<FileIdentity, IdentityHash> seenFiles_;
+    std::unordered_set<FileIdentity, IdentityHash> seenFolders_;
+
+    void AddFile(const std::filesystem::path& path, ItemOrigin origin) {
+        FileIdentity identity;
+        // A file without an identity cannot be found again: the pass reports it.
+        if (IdentityOf(path, &identity) && !seenFiles_.insert(identity).second) return;
+        items.push_back({path, origin});
+    }
+
+    void AddFolder(const std::filesystem::path& folder) {
+        // A folder reached again (named twice, or through a bind mount) adds nothing.
+        FileIdentity identity;
+        if (IdentityOf(folder, &identity) && !seenFolders_.insert(identity).second) return;
+
+        std::error_code error;
+        std::vector<std::filesystem::directory_entry> entries;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            entries.push_back(*it);
+        if (error) {
+            items.push_back({folder, ItemOrigin::Found, "cannot be read"});
+            return;
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.path().filename().native() < b.path().filename().native();
+        });
+
+        for (const auto& entry : entries) {
+            // The entry's type comes from the listing; only links cost a look-up.
+            std::error_code typeError;
+            if (entry.is_symlink(typeError)) {
+                if (HasMediaExtension(entry.path()) &&
+                    std::filesystem::is_regular_file(entry.path(), typeError))
+                    AddFile(entry.path(), ItemOrigin::Found);
+            } else if (entry.is_directory(typeError)) {
+                AddFolder(entry.path());
+            } else if (entry.is_regular_file(typeError) && HasMediaExtension(entry.path())) {
+                AddFile(entry.path(), ItemOrigin::Found);
+            }
+        }
+    }
+};
+
+} // namespace
+
+bool HasMediaExtension(const std::filesystem::path& path) {
+    const auto& name = path.native();
+    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+    std::string extension;
+    for (std::size_t i = name.size() - 3; i < name.size(); ++i) {
+        const auto unit =
+            static_cast<std::make_unsigned_t<std::filesystem::path::value_type>>(name[i]);
+        if (unit > 0x7F) return false;
+        const char letter = static_cast<char>(unit);
+        extension.push_back(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+    }
+    return extension == "wma" || extension == "wmv" || extension == "asf";
+}
+
+std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots) {
+    Walk walk;
+    for (const auto& root : roots) walk.AddRoot(root);
+    return std::move(walk.items);
+}

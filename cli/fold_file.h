@@ -1,0 +1,18 @@
+// One file of the run: the pass over it, and what is to be printed about it.
+#pragma once
+
+#include <string>
+
+#include "convert_file_tags.h"
+#include "file_outcome.h"
+#include "file_walk.h"
+
+struct FileResult {
+    FileOutcome outcome;
+    std::string line; // the change line, or the problem line; empty when clean
+};
+
+// Runs the pass over the item with the worker's editor. `report` is the
+// worker's scratch space.
+FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mode,
+                    PassReport* report);

@@ -1,0 +1,99 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace {
+
+bool ParseJobs(const std::string& text, unsigned* jobs, std::string* error) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || value < 1 ||
+        value > kMaxJobs) {
+        *error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+                 text + "'";
+        return false;
+    }
+    *jobs = value;
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std::string* error) {
+    *options = Options();
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& text = arguments[i].text;
+        if (optionsEnd || text.size() < 2 || text[0] != '-') {
+            options->paths.push_back(arguments[i].path);
+            continue;
+        }
+        if (text == "--") {
+            optionsEnd = true;
+        } else if (text.starts_with("--")) {
+            const std::size_t equals = text.find('=');
+            const std::string name = text.substr(0, equals);
+            const bool hasValue = equals != std::string::npos;
+            if (name == "--jobs") {
+                std::string value;
+                if (hasValue) {
+                    value = text.substr(equals + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i].text;
+                } else {
+                    *error = "--jobs needs a number";
+                    return false;
+                }
+                if (!ParseJobs(value, &options->jobs, error)) return false;
+                continue;
+            }
+            bool* flag = name == "--dry-run" ? &options->dryRun
+                         : name == "--quiet" ? &options->quiet
+                         : name == "--help"  ? &options->help
+                         : name == "--version" ? &options->version
+                                               : nullptr;
+            if (!flag) {
+                *error = "unknown option '" + name + "'";
+                return false;
+            }
+            if (hasValue) {
+                *error = "option '" + name + "' takes no value";
+                return false;
+            }
+            *flag = true;
+        } else {
+            // One or more short options: -nq, -j4, -j 4.
+            for (std::size_t at = 1; at < text.size(); ++at) {
+                const char letter = text[at];
+                if (letter == 'j') {
+                    std::string value = text.substr(at + 1);
+                    if (value.empty()) {
+                        if (i + 1 >= arguments.size()) {
+                            *error = "-j needs a number";
+                            return false;
+                        }
+                        value = arguments[++i].text;
+                    }
+                    if (!ParseJobs(value, &options->jobs, error)) return false;
+                    break;
+                }
+                bool* flag = letter == 'n'   ? &options->dryRun
+                             : letter == 'q' ? &options->quiet
+                             : letter == 'h' ? &options->help
+                             : letter == 'V' ? &options->version
+                                             : nullptr;
+                if (!flag) {
+                    *error = std::string("unknown option '-") + letter + "'";
+                    return false;
+                }
+                *flag = true;
+            }
+        }
+    }
+    if (options->paths.empty() && !options->help && !options->version) {
+        *error = "no file or folder given";
+        return false;
+    }
+    return true;
+}

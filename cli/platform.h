@@ -1,0 +1,43 @@
+// What the command-line tool needs from the operating system beyond the
+// standard library. platform_posix.cpp has the Linux side; a Windows build
+// provides the same functions and its own wmain.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "utf16.h"
+
+// One argument as the program received it: its text, for option parsing and
+// messages, and the same argument as a file-system path.
+struct Argument {
+    std::string text;
+    std::filesystem::path path;
+};
+
+// The identity of a file: two paths with equal identities name the same file.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t file;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file that `path` names, following symbolic links.
+// False if it cannot be found.
+bool IdentityOf(const std::filesystem::path& path, FileIdentity* identity);
+
+// The path as the metadata editor takes it: NUL-terminated UTF-16 that the
+// editor turns back into exactly this path.
+WString EditorPath(const std::filesystem::path& path);
+
+// The path as it is shown in the output: on Linux its bytes as they are.
+std::string DisplayPath(const std::filesystem::path& path);
+
+// True if the standard error stream is a terminal (for the progress line).
+bool StderrIsTerminal();
+
+// Readies the standard streams for the run. On Linux a reader that goes away
+// (a closed pipe) must not end the run between two files.
+void PrepareStandardStreams();

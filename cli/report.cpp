@@ -1,0 +1,102 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "file_outcome.h"
+#include "utf16.h"
+
+namespace {
+
+void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
+    for (std::size_t at = 0; at < units && text[at] != 0;) {
+        const char32_t code = NextCodePoint(text, units, &at);
+        if (code == '\t') {
+            out += "\\t";
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else if (code < 0x20 || code == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
+            out += escaped;
+        } else {
+            AppendUtf8(out, code);
+        }
+    }
+}
+
+} // namespace
+
+std::string ChangeLine(const std::string& displayPath, const PassReport& report) {
+    std::string line = displayPath;
+    for (int i = 0; i < kFoldedAttributeCount; ++i) {
+        const AttributeReport& attribute = report.attributes[i];
+        if (!ShowsAsChanged(attribute)) continue;
+        const std::size_t units = attribute.length / 2;
+        line += '\t';
+        for (const WCHAR* name = kFoldedAttributeNames[i]; *name; ++name)
+            line += static_cast<char>(*name);
+        line += ": ";
+        AppendValue(line, attribute.before, units);
+        line += " \u2192 ";
+        AppendValue(line, attribute.after, units);
+    }
+    return line;
+}
+
+std::string ProblemLine(const std::string& displayPath, const char* reason) {
+    return std::string(kProgramName) + ": " + displayPath + ": " + reason;
+}
+
+std::string SummaryLine(const Tally& tally, bool dryRun) {
+    return std::string(kProgramName) + ": scanned " + std::to_string(tally.Scanned()) +
+           (dryRun ? ", would change " : ", changed ") + std::to_string(tally.changed) +
+           ", already clean " + std::to_string(tally.clean) + ", passed over " +
+           std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed);
+}
+
+std::string ProgressLine(std::size_t done, std::size_t total, double filesPerSecond) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: %zu/%zu files, %.0f files/s", kProgramName, done, total,
+                  filesPerSecond);
+    return line;
+}
+
+std::string HelpText() {
+    return std::string("Usage: ") + kProgramName + " [OPTIONS] PATH...\n" +
+           R"(
+Folds the full-width forms of ASCII (U+FF01..U+FF5D) to ASCII and the
+ideographic space (U+3000) to a space in the "Title", "WM/AlbumTitle" and
+"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), in place.
+A file is written only when one of its tags changed.
+
+A file named on the command line is tried whatever its extension. A folder is
+walked for .wma, .wmv and .asf files (any letter case), without following
+symbolic links to folders. A file reached twice is processed once.
+
+Options:
+  -n, --dry-run   write nothing; show what would change
+  -j, --jobs N    process N files at a time (default: one per core)
+  -q, --quiet     print only the files that failed
+  -h, --help      show this help
+  -V, --version   show the version
+
+Output: one line per changed file on standard output, the path and then, for
+each changed tag, a tab and "Name: old → new", in the order the files were
+given or found. On standard error: a line for each file not processed, with
+the reason; a progress line when standard error is a terminal; a summary.
+
+A file found in a folder that is not a media file, or whose header is damaged
+or too large to edit, is passed over and left as it is. A file that cannot be
+read, a folder that cannot be listed, and a save that fails count as failed.
+
+Exit status:
+  0  every file was processed or passed over
+  1  a file named on the command line was not processed, a file or folder
+     could not be read, or a save failed
+  2  bad usage
+)";
+}
+
+std::string VersionText() { return std::string(kProgramName) + " " TARNWICK_VERSION "\n"; }

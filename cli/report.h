@@ -1,0 +1,35 @@
+// The lines that tarnwick-fold prints.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "convert_file_tags.h"
+
+inline constexpr const char* kProgramName = "tarnwick-fold";
+
+struct Tally {
+    std::size_t changed = 0;
+    std::size_t clean = 0;
+    std::size_t passedOver = 0;
+    std::size_t failed = 0;
+    std::size_t Scanned() const { return changed + clean + passedOver + failed; }
+};
+
+// The standard output's line for a changed file: the path, then for each
+// changed attribute a tab and "Name: old → new". Control characters in the
+// values are shown as \t, \n, \r or \xHH, so the line stays one line.
+std::string ChangeLine(const std::string& displayPath, const PassReport& report);
+
+// The standard error's line for a file that was not processed.
+std::string ProblemLine(const std::string& displayPath, const char* reason);
+
+// The closing summary, for the standard error.
+std::string SummaryLine(const Tally& tally, bool dryRun);
+
+// The progress line, without its carriage return.
+std::string ProgressLine(std::size_t done, std::size_t total, double filesPerSecond);
+
+// --help and --version.
+std::string HelpText();
+std::string VersionText();
