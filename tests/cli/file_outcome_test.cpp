@@ -1,0 +1,137 @@
+// From the pass's report to what the user is told, and what counts as failed.
+#include "file_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "report.h"
+
+namespace {
+
+struct OutcomeCase {
+    const char* name;
+    HRESULT openResult;
+    ItemOrigin origin;
+    bool changed;
+    bool flushed;
+    HRESULT flushResult;
+    HRESULT writeResult;
+    FileOutcome outcome;
+    const char* reason;
+};
+
+class ClassifyTest : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(ClassifyTest, Classifies) {
+    const OutcomeCase& c = GetParam();
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    report->openResult = c.openResult;
+    report->hadHeaderInfo = true;
+    report->changed = c.changed;
+    report->flushed = c.flushed;
+    report->flushResult = c.flushResult;
+    if (c.changed) {
+        report->attributes[1].outcome = AttributeOutcome::Folded;
+        report->attributes[1].writeResult = c.writeResult;
+    }
+    const Classification result = ClassifyPass(*report, c.origin);
+    EXPECT_EQ(result.outcome, c.outcome);
+    if (c.reason)
+        EXPECT_STREQ(result.reason, c.reason);
+    else
+        EXPECT_EQ(result.reason, nullptr);
+}
+
+constexpr auto Named = ItemOrigin::Named;
+constexpr auto Found = ItemOrigin::Found;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ClassifyTest,
+    testing::Values(
+        OutcomeCase{"clean", S_OK, Named, false, false, S_OK, S_OK, FileOutcome::Clean, nullptr},
+        OutcomeCase{"saved", S_OK, Found, true, true, S_OK, S_OK, FileOutcome::Changed, nullptr},
+        OutcomeCase{"preview", S_OK, Named, true, false, S_OK, S_OK, FileOutcome::Changed, nullptr},
+        OutcomeCase{"named_not_media", WMED_E_NOT_ASF, Named, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "not a media file"},
+        OutcomeCase{"found_not_media", WMED_E_NOT_ASF, Found, false, false, S_OK, S_OK,
+                    FileOutcome::PassedOver, "not a media file"},
+        OutcomeCase{"named_damaged", WMED_E_DAMAGED, Named, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "damaged header"},
+        OutcomeCase{"found_damaged", WMED_E_DAMAGED, Found, false, false, S_OK, S_OK,
+                    FileOutcome::PassedOver, "damaged header"},
+        OutcomeCase{"found_too_large", WMED_E_LIMIT, Found, false, false, S_OK, S_OK,
+                    FileOutcome::PassedOver, "header too large"},
+        OutcomeCase{"found_unreadable", WMED_E_CANNOT_READ, Found, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "cannot be read"},
+        OutcomeCase{"named_folder_like", WMED_E_NOT_REGULAR_FILE, Named, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "cannot be read"},
+        OutcomeCase{"bad_path", WMED_E_BAD_PATH, Found, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "cannot be read"},
+        OutcomeCase{"unknown_open_failure", E_OUTOFMEMORY, Found, false, false, S_OK, S_OK,
+                    FileOutcome::Failed, "cannot be read"},
+        OutcomeCase{"save_failed", S_OK, Found, true, true, WMED_E_WRITE, S_OK,
+                    FileOutcome::Failed, "save failed"},
+        OutcomeCase{"changed_on_disk", S_OK, Found, true, true, WMED_E_CHANGED_ON_DISK, S_OK,
+                    FileOutcome::Failed, "changed while being saved"},
+        OutcomeCase{"write_refused", S_OK, Named, true, true, S_OK, WMED_E_BAD_VALUE,
+                    FileOutcome::Failed, "save failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClassifyTest, NoHeaderInformationIsAFailure) {
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    const Classification result = ClassifyPass(*report, ItemOrigin::Found);
+    EXPECT_EQ(result.outcome, FileOutcome::Failed);
+    EXPECT_STREQ(result.reason, "cannot be read");
+}
+
+void SetText(WCHAR (&target)[kValueBufferUnits], const std::u16string& text) {
+    std::memcpy(target, text.data(), (text.size() + 1) * 2);
+}
+
+TEST(ChangeLineTest, ListsOnlyWhatWasWrittenAndKeepsToOneLine) {
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    // Title: folded, with a tab, a newline and a lone surrogate in it.
+    const std::u16string before = u"\uFF21\t\uFF22\n\xD800\u3000";
+    const std::u16string after = u"A\tB\n\xD800 ";
+    report->attributes[0].outcome = AttributeOutcome::Folded;
+    report->attributes[0].length = static_cast<WORD>((before.size() + 1) * 2);
+    SetText(report->attributes[0].before, before);
+    SetText(report->attributes[0].after, after);
+    // Album title: clean. Album artist: folded, but its write was refused.
+    report->attributes[1].outcome = AttributeOutcome::Clean;
+    report->attributes[2].outcome = AttributeOutcome::Folded;
+    report->attributes[2].length = 4;
+    SetText(report->attributes[2].before, u"\uFF38");
+    SetText(report->attributes[2].after, u"X");
+    report->attributes[2].writeResult = WMED_E_BAD_VALUE;
+
+    EXPECT_EQ(ChangeLine("dir/a.wma", *report),
+              "dir/a.wma\tTitle: \xEF\xBC\xA1\\t\xEF\xBC\xA2\\n\xEF\xBF\xBD\xE3\x80\x80"
+              " \xE2\x86\x92 A\\tB\\n\xEF\xBF\xBD ");
+}
+
+TEST(ChangeLineTest, StopsAtTheValuesLengthWithoutANul) {
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    report->attributes[2].outcome = AttributeOutcome::Folded;
+    report->attributes[2].length = 4; // two units, no NUL among them
+    SetText(report->attributes[2].before, u"\uFF41\uFF42\uFF43");
+    SetText(report->attributes[2].after, u"abc");
+    EXPECT_EQ(ChangeLine("p", *report),
+              "p\tWM/AlbumArtist: \xEF\xBD\x81\xEF\xBD\x82 \xE2\x86\x92 ab");
+}
+
+TEST(SummaryLineTest, SaysWouldChangeInAPreview) {
+    const Tally tally{3, 4, 2, 1};
+    EXPECT_EQ(SummaryLine(tally, false),
+              "tarnwick-fold: scanned 10, changed 3, already clean 4, passed over 2, failed 1");
+    EXPECT_EQ(SummaryLine(tally, true),
+              "tarnwick-fold: scanned 10, would change 3, already clean 4, passed over 2, failed 1");
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// The command line: what each form means, and what is bad usage.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool ok;
+    bool dryRun;
+    bool quiet;
+    unsigned jobs;
+    std::vector<std::string> paths;
+    const char* errorPart; // for bad usage
+};
+
+class OptionsTest : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(OptionsTest, Parses) {
+    const OptionsCase& c = GetParam();
+    std::vector<Argument> arguments;
+    for (const std::string& text : c.arguments) arguments.push_back({text, text});
+    Options options;
+    std::string error;
+    ASSERT_EQ(ParseOptions(arguments, &options, &error), c.ok) << error;
+    if (!c.ok) {
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        return;
+    }
+    EXPECT_EQ(options.dryRun, c.dryRun);
+    EXPECT_EQ(options.quiet, c.quiet);
+    EXPECT_EQ(options.jobs, c.jobs);
+    std::vector<std::string> paths;
+    for (const auto& path : options.paths) paths.push_back(path.string());
+    EXPECT_EQ(paths, c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OptionsTest,
+    testing::Values(
+        OptionsCase{"paths_only", {"a.wma", "lib"}, true, false, false, 0, {"a.wma", "lib"}, ""},
+        OptionsCase{"long_flags", {"--dry-run", "--quiet", "x"}, true, true, true, 0, {"x"}, ""},
+        OptionsCase{"short_flags_bundled", {"-nq", "x"}, true, true, true, 0, {"x"}, ""},
+        OptionsCase{"jobs_separate", {"--jobs", "8", "x"}, true, false, false, 8, {"x"}, ""},
+        OptionsCase{"jobs_equals", {"--jobs=3", "x"}, true, false, false, 3, {"x"}, ""},
+        OptionsCase{"j_attached", {"-j4", "x"}, true, false, false, 4, {"x"}, ""},
+        OptionsCase{"j_after_flag", {"-nj", "2", "x"}, true, true, false, 2, {"x"}, ""},
+        OptionsCase{"options_after_paths", {"x", "-n"}, true, true, false, 0, {"x"}, ""},
+        OptionsCase{"double_dash", {"--", "-n", "--jobs"}, true, false, false, 0, {"-n", "--jobs"}, ""},
+        OptionsCase{"lone_dash_is_a_path", {"-"}, true, false, false, 0, {"-"}, ""},
+        OptionsCase{"no_path", {"-n"}, false, false, false, 0, {}, "no file or folder"},
+        OptionsCase{"nothing", {}, false, false, false, 0, {}, "no file or folder"},
+        OptionsCase{"unknown_long", {"--force", "x"}, false, false, false, 0, {}, "'--force'"},
+        OptionsCase{"unknown_short", {"-nx", "x"}, false, false, false, 0, {}, "'-x'"},
+        OptionsCase{"flag_with_value", {"--quiet=yes", "x"}, false, false, false, 0, {}, "no value"},
+        OptionsCase{"jobs_missing", {"x", "-j"}, false, false, false, 0, {}, "needs a number"},
+        OptionsCase{"jobs_zero", {"-j", "0", "x"}, false, false, false, 0, {}, "'0'"},
+        OptionsCase{"jobs_word", {"--jobs=many", "x"}, false, false, false, 0, {}, "'many'"},
+        OptionsCase{"jobs_trailing", {"-j", "4x", "x"}, false, false, false, 0, {}, "'4x'"},
+        OptionsCase{"jobs_negative", {"-j", "-1", "x"}, false, false, false, 0, {}, "'-1'"},
+        OptionsCase{"jobs_too_many", {"-j", "1025", "x"}, false, false, false, 0, {}, "'1025'"},
+        OptionsCase{"jobs_empty", {"--jobs=", "x"}, false, false, false, 0, {}, "''"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionsTest, HelpAndVersionNeedNoPath) {
+    for (const char* flag : {"--help", "-h", "--version", "-V"}) {
+        Options options;
+        std::string error;
+        EXPECT_TRUE(ParseOptions({{flag, flag}}, &options, &error)) << flag << ": " << error;
+        EXPECT_TRUE(options.help || options.version) << flag;
+    }
+}
+
+} // namespace
