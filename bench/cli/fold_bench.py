@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""Throughput and peak memory of tarnwick-fold over a library of small files.
+
+    fold_bench.py --fold build/cli/tarnwick-fold [--lower-bound PROGRAM]
+                  [--files 10000] [--work DIR] [--repeat 3]
+
+The library: FILES real .wma files (made by ffmpeg through asf_fixtures), half
+of them needing the fold, 100 to a folder. Before every timed run the library
+is laid anew from its template (a real run leaves it folded) and every file is
+read once, so the page cache is warm. Each figure is the best of REPEAT runs.
+
+It prints files per second and peak resident memory for a real run at -j 1
+and at the default -j, a dry run at both, and the real run at a range of -j to
+show how far it scales. With --lower-bound it also runs the raw-I/O lower
+bound (open, read the header, close, for every file) in the same session and
+prints tarnwick-fold's -j 1 throughput as a fraction of it.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tests", "fixtures"))
+import asf_fixtures  # noqa: E402
+
+PER_FOLDER = 100
+
+
+def make_template(work, files):
+    maker = asf_fixtures.Maker(os.path.join(work, "made"))
+    folded = maker.make(asf_fixtures.fixture("ffmpeg_fullwidth.wma"))
+    clean = maker.make(asf_fixtures.fixture("ffmpeg_clean.wma"))
+    template = os.path.join(work, "template")
+    for i in range(files):
+        folder = os.path.join(template, "album%03d" % (i // PER_FOLDER))
+        if i % PER_FOLDER == 0:
+            os.makedirs(folder)
+        shutil.copyfile(folded if i % 2 == 0 else clean,
+                        os.path.join(folder, "track%05d.wma" % i))
+    return template
+
+
+def lay_library(template, library):
+    if os.path.exists(library):
+        shutil.rmtree(library)
+    shutil.copytree(template, library)
+    for folder, _, names in os.walk(library):  # warm the page cache
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                while f.read(1 << 20):
+                    pass
+
+
+def timed(command):
+    """Runs the command; returns (seconds, peak resident KiB, exit status)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    err = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if process.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(command), process.returncode, err))
+    return seconds, usage.ru_maxrss, err
+
+
+def best(template, library, command, repeat, relay):
+    runs = []
+    for _ in range(repeat):
+        if relay or not os.path.exists(library):
+            lay_library(template, library)
+        runs.append(timed(command))
+    seconds = min(r[0] for r in runs)
+    peak = max(r[1] for r in runs)
+    return seconds, peak, runs[-1][2]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--fold", required=True, help="the tarnwick-fold program")
+    parser.add_argument("--lower-bound", help="the raw-I/O lower bound program")
+    parser.add_argument("--files", type=int, default=10000)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--work", help="scratch folder (default: a new one in /tmp)")
+    args = parser.parse_args()
+
+    work = args.work or tempfile.mkdtemp(prefix="fold-bench-")
+    os.makedirs(work, exist_ok=True)
+    cores = os.cpu_count()
+    try:
+        template = make_template(work, args.files)
+        library = os.path.join(work, "library")
+        n = args.files
+        print("tarnwick-fold over %d small files (%d bytes each, half needing the fold), "
+              "warm cache, %d cores, best of %d" %
+              (n, os.path.getsize(os.path.join(template, "album000", "track00000.wma")),
+               cores, args.repeat))
+
+        rows = []
+
+        def row(label, command, relay=True):
+            seconds, peak, err = best(template, library, command, args.repeat, relay)
+            rows.append((label, n / seconds))
+            print("  %-34s %9.0f files/s  %7.3f s  peak %6.1f MiB" %
+                  (label, n / seconds, seconds, peak / 1024.0))
+            sys.stdout.flush()
+            return n / seconds, err
+
+        lower = None
+        if args.lower_bound:
+            lower, _ = row("raw-I/O lower bound", [args.lower_bound, library], relay=False)
+        one, err = row("tarnwick-fold -j 1", [args.fold, "-q", "-j", "1", library])
+        default, _ = row("tarnwick-fold (default -j %d)" % cores, [args.fold, "-q", library])
+        row("tarnwick-fold -n -j 1", [args.fold, "-q", "-n", "-j", "1", library], relay=False)
+        row("tarnwick-fold -n (default)", [args.fold, "-q", "-n", library], relay=False)
+
+        print("scaling of the real run:")
+        for jobs in sorted({1, 2, 4, 8, cores}):
+            seconds, peak, _ = best(template, library, [args.fold, "-q", "-j", str(jobs), library],
+                                    args.repeat, True)
+            print("  -j %-3d %9.0f files/s  x%.2f of -j 1  peak %6.1f MiB" %
+                  (jobs, n / seconds, (n / seconds) / one, peak / 1024.0))
+        if lower:
+            print("-j 1 against the lower bound: %.2fx (goal: at least 0.80x)" % (one / lower))
+        print("default -j against -j 1: %.2fx" % (default / one))
+    finally:
+        if not args.work:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
