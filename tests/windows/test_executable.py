@@ -1,0 +1,110 @@
+"""The built Windows executables: machine, subsystem, imports, and the dialog
+template and manifest that the resource script puts into tarnwick.exe.
+
+TARNWICK_EXE names tarnwick.exe; TARNWICK_FOLD_EXE, if set, tarnwick-fold.exe."""
+
+import os
+import unittest
+import xml.etree.ElementTree as ET
+
+import dialog_template
+import pe_image
+
+# DLLs that every Windows has. Anything else (libgcc_s_dw2-1.dll,
+# libstdc++-6.dll, libwinpthread-1.dll, ...) would have to ship with the program.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "shell32.dll", "msvcrt.dll"}
+
+WS_POPUP, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x00C00000, 0x00080000
+DS_MODALFRAME, DS_SETFONT, DS_CENTER = 0x80, 0x40, 0x800
+
+# The dialog's controls in template order:
+# class, id, x, y, cx, cy, style, text.
+CONTROLS = [
+    ("ListBox", 2001, 7, 26, 160, 128, 0x50201000, "ListBox"),
+    ("Static", -1, 7, 7, 168, 10, 0x50020000, "ここへファイルをドラッグドロップしてください"),
+    ("Button", 1, 62, 168, 50, 14, 0x50010001, "OK"),
+]
+
+
+def executables():
+    found = [os.environ["TARNWICK_EXE"]]
+    if os.environ.get("TARNWICK_FOLD_EXE"):
+        found.append(os.environ["TARNWICK_FOLD_EXE"])
+    return found
+
+
+class ProgramImage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.image = pe_image.PeImage.from_file(os.environ["TARNWICK_EXE"])
+        cls.imports = {dll.lower(): set(names) for dll, names in cls.image.imports().items()}
+
+    def test_32_bit_gui_program(self):
+        self.assertEqual(self.image.machine, pe_image.MACHINE_I386)
+        self.assertEqual(self.image.magic, 0x10B)  # PE32
+        self.assertEqual(self.image.subsystem, pe_image.SUBSYSTEM_WINDOWS_GUI)
+
+    def test_wide_character_interfaces(self):
+        wanted = {
+            "user32.dll": {"DialogBoxParamW", "EndDialog", "GetDlgItem", "SendMessageW"},
+            "shell32.dll": {"DragAcceptFiles", "DragQueryFileW", "DragFinish"},
+        }
+        for dll, names in wanted.items():
+            with self.subTest(dll=dll):
+                self.assertLessEqual(names, self.imports.get(dll, set()))
+        every = set().union(*self.imports.values())
+        self.assertFalse({"DialogBoxParamA", "SendMessageA", "DragQueryFileA"} & every)
+        # The Unicode start-up (-municode) takes its arguments in UTF-16.
+        self.assertIn("__wgetmainargs", self.imports["msvcrt.dll"])
+        self.assertNotIn("__getmainargs", self.imports["msvcrt.dll"])
+
+    def test_one_dialog_and_one_manifest(self):
+        kinds = sorted((t, n, lang) for t, n, lang, _ in self.image.resources()
+                       if t in (pe_image.RT_DIALOG, pe_image.RT_MANIFEST))
+        self.assertEqual(kinds, [(pe_image.RT_DIALOG, "DLG1", 1033),
+                                 (pe_image.RT_MANIFEST, 1, 1033)])
+
+    def test_dialog_template(self):
+        d = dialog_template.parse(self.image.resource(pe_image.RT_DIALOG, "DLG1", 1033))
+        self.assertEqual(d.style, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT)
+        self.assertEqual(d.style, 0x80C000C0)
+        self.assertFalse(d.style & (WS_SYSMENU | DS_CENTER))
+        self.assertEqual((d.ex_style, d.x, d.y, d.cx, d.cy), (0, 0, 0, 174, 185))
+        self.assertEqual((d.menu, d.window_class), (None, None))
+        self.assertEqual(d.caption, "Tarnwick")
+        self.assertEqual((d.point_size, d.typeface), (9, "ＭＳ Ｐゴシック"))
+        self.assertEqual(len(d.controls), len(CONTROLS))
+        for control, want in zip(d.controls, CONTROLS):
+            with self.subTest(control=want[1]):
+                got = (control.window_class, control.id, control.x, control.y,
+                       control.cx, control.cy, control.style, control.text)
+                self.assertEqual(got, want)
+                self.assertEqual(control.ex_style, 0)
+                self.assertEqual(control.creation_data, b"")
+
+    def test_manifest(self):
+        text = self.image.resource(pe_image.RT_MANIFEST, 1, 1033)
+        root = ET.fromstring(text)
+        tags = [element.tag.split("}")[-1] for element in root.iter()]
+        levels = [e for e in root.iter() if e.tag.endswith("}requestedExecutionLevel")]
+        self.assertEqual(len(levels), 1)
+        self.assertEqual(levels[0].attrib, {"level": "asInvoker", "uiAccess": "false"})
+        # Nothing else is declared: no common-controls dependency, no other section.
+        self.assertEqual(tags, ["assembly", "trustInfo", "security",
+                                "requestedPrivileges", "requestedExecutionLevel"])
+        self.assertNotIn(b"Common-Controls", text)
+
+
+class EveryExecutable(unittest.TestCase):
+    def test_imports_only_system_dlls(self):
+        for path in executables():
+            with self.subTest(exe=os.path.basename(path)):
+                image = pe_image.PeImage.from_file(path)
+                self.assertEqual(image.machine, pe_image.MACHINE_I386)
+                dlls = {dll.lower() for dll in image.imports()}
+                self.assertLessEqual(dlls, SYSTEM_DLLS)
+                self.assertIn("kernel32.dll", dlls)
+
+
+if __name__ == "__main__":
+    unittest.main()
