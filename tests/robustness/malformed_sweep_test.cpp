@@ -1,0 +1,139 @@
+// Malformed files made systematically from good ones: every size field of
+// every object set to values that cannot be right, every count and length
+// pushed one past its object, and the file cut at every byte of its header.
+// Each one must be passed over, byte-identical. The sweep prints how many
+// cases it tried and how many were left unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "asf_builder.h"
+#include "pass_outcome.h"
+
+using namespace asf;
+
+namespace {
+
+std::uint64_t Le(const Bytes& b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
+    return v;
+}
+
+bool GuidIs(const Bytes& b, std::size_t at, const Guid& guid) {
+    return std::memcmp(&b.at(at), guid, 16) == 0;
+}
+
+struct Child {
+    std::size_t offset;
+    std::size_t containerEnd;
+};
+
+// The objects of a good file: the Header Object's children and those of its
+// Header Extension.
+std::vector<Child> Children(const Bytes& file) {
+    std::vector<Child> out;
+    const std::size_t headerEnd = Le(file, 16, 8);
+    for (std::size_t at = 30; at < headerEnd; at += Le(file, at + 16, 8)) {
+        out.push_back({at, headerEnd});
+        if (!GuidIs(file, at, kHeaderExtension)) continue;
+        const std::size_t end = at + 46 + Le(file, at + 42, 4);
+        for (std::size_t in = at + 46; in < end; in += Le(file, in + 16, 8)) out.push_back({in, end});
+    }
+    return out;
+}
+
+using Mutation = std::pair<std::string, Bytes>;
+
+void SizeMutations(const Bytes& file, std::vector<Mutation>& out) {
+    const std::uint64_t bad[] = {0, 1, 23, 1ull << 63, ~0ull};
+    for (const Child& c : Children(file)) {
+        std::vector<std::uint64_t> sizes(std::begin(bad), std::end(bad));
+        sizes.push_back(c.containerEnd - c.offset + 1);  // one byte past its container
+        sizes.push_back(0 - std::uint64_t(c.offset));    // wraps the offset to 0
+        for (std::uint64_t size : sizes) {
+            Bytes m = file;
+            PokeQword(m, c.offset + 16, size);
+            out.push_back({"object at " + std::to_string(c.offset) + " size " + std::to_string(size), m});
+        }
+    }
+    for (std::uint64_t size : {0ull, 29ull, std::uint64_t(file.size()) + 1, ~0ull}) {
+        Bytes m = file;
+        PokeQword(m, 16, size);
+        out.push_back({"header size " + std::to_string(size), m});
+    }
+}
+
+// Counts and lengths inside the objects the editor reads, one past the end.
+void FieldMutations(const Bytes& file, std::vector<Mutation>& out) {
+    for (const Child& c : Children(file)) {
+        const std::size_t size = Le(file, c.offset + 16, 8);
+        const std::size_t body = c.offset + 24;
+        if (GuidIs(file, c.offset, kHeaderExtension)) {
+            for (std::uint32_t dataSize : {1u, 23u, std::uint32_t(size - 46 + 1), 0xFFFFFFFFu}) {
+                Bytes m = file;
+                PokeDword(m, c.offset + 42, dataSize);
+                out.push_back({"extension data size " + std::to_string(dataSize), m});
+            }
+        } else if (GuidIs(file, c.offset, kContentDescription)) {
+            for (int field = 0; field < 5; ++field) {
+                Bytes m = file;
+                const std::size_t at = body + 2 * field;
+                PokeWord(m, at, std::uint16_t(Le(file, at, 2) + size - 34 + 1));
+                out.push_back({"content description length " + std::to_string(field), m});
+            }
+        } else if (GuidIs(file, c.offset, kExtendedContentDescription) ||
+                   GuidIs(file, c.offset, kMetadata) || GuidIs(file, c.offset, kMetadataLibrary)) {
+            Bytes m = file;
+            PokeWord(m, body, std::uint16_t(Le(file, body, 2) + 1));
+            out.push_back({"record count at " + std::to_string(c.offset), m});
+        }
+    }
+}
+
+void Truncations(const Bytes& file, std::vector<Mutation>& out) {
+    const std::size_t headerEnd = Le(file, 16, 8);
+    for (std::size_t length = 0; length < headerEnd; ++length)
+        out.push_back({"cut at " + std::to_string(length), Bytes(file.begin(), file.begin() + length)});
+}
+
+std::vector<std::pair<std::string, Bytes>> GoodFiles() {
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"typical", TypicalFile()},
+        {"typical with padding", TypicalFile(64)},
+        {"library", File({FileProperties(), StreamProperties(),
+                          HeaderExtension(MetadataRecords(
+                              kMetadataLibrary, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})),
+                          ContentDescription(kFullWidthTitle)})},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(TARNWICK_SEED_DIR))
+        files.push_back({entry.path().filename().string(), ReadFile(entry.path())});
+    return files;
+}
+
+TEST(MalformedSweep, EveryMalformedFileIsPassedOverUnchanged) {
+    TempDir dir;
+    std::size_t tried = 0, unchanged = 0;
+    for (const auto& [name, good] : GoodFiles()) {
+        // The good file itself must fold: otherwise refusing its mutations proves nothing.
+        ASSERT_EQ(RunPassOn(dir, good).outcome, Outcome::Folded) << name;
+        std::vector<Mutation> mutations;
+        SizeMutations(good, mutations);
+        FieldMutations(good, mutations);
+        Truncations(good, mutations);
+        for (const auto& [what, bytes] : mutations) {
+            const PassRun run = RunPassOn(dir, bytes);
+            ++tried;
+            if (run.after == run.before) ++unchanged;
+            EXPECT_EQ(run.outcome, Outcome::Refused)
+                << name << ", " << what << ": " << OutcomeName(run.outcome) << " " << run.why;
+        }
+    }
+    std::printf("malformed cases tried: %zu, left unchanged: %zu\n", tried, unchanged);
+    EXPECT_EQ(unchanged, tried);
+}
+
+} // namespace
