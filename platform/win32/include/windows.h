@@ -45,6 +45,9 @@ typedef struct HDROP__* HDROP;
 #define TRUE 1
 #define FALSE 0
 
+// A path buffer's size in units, its terminating NUL included.
+#define MAX_PATH 260
+
 #define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)(((WORD)(l)) | (((DWORD)(WORD)(h)) << 16)))
@@ -85,6 +88,11 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 };
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// The program's entry function, called by the start-up (platform/startup).
+#define SW_SHOWDEFAULT 10
+extern "C" int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR commandLine,
+                               int showCommand);
 
 // Messages.
 #define WM_INITDIALOG 0x0110

@@ -1,0 +1,58 @@
+#include "native_name.h"
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `s` (1 to 4), or 0 if there is none.
+int SequenceLength(const unsigned char* s, std::size_t available, char32_t* code) {
+    const unsigned char lead = s[0];
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    int length;
+    char32_t value, minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < static_cast<std::size_t>(length)) return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (s[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *code = value;
+    return length;
+}
+
+} // namespace
+
+std::u16string NativeNameToUtf16(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t code;
+        const int length = SequenceLength(s + i, bytes.size() - i, &code);
+        if (length == 0) {
+            text += static_cast<char16_t>(0xDC00 + s[i]);
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            text += static_cast<char16_t>(0xD800 + (code >> 10));
+            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return text;
+}
