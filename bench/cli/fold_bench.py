@@ -56,18 +56,19 @@ def lay_library(template, library):
                     pass
 
 
-def timed(command):
-    """Runs the command; returns (seconds, peak resident KiB, exit status)."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    err = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
+def timed(command, cwd):
+    """Runs the command; returns (seconds, peak resident KiB, its stderr)."""
+    with tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=errors)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        errors.seek(0)
+        err = errors.read().decode(errors="replace")
     if process.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (" ".join(command), process.returncode, err))
+        raise RuntimeError("%s failed (%d): %s" % (command[0], process.returncode, err))
     return seconds, usage.ru_maxrss, err
 
 
@@ -76,7 +77,7 @@ def best(template, library, command, repeat, relay):
     for _ in range(repeat):
         if relay or not os.path.exists(library):
             lay_library(template, library)
-        runs.append(timed(command))
+        runs.append(timed(command, library))
     seconds = min(r[0] for r in runs)
     peak = max(r[1] for r in runs)
     return seconds, peak, runs[-1][2]
@@ -115,15 +116,18 @@ def main():
 
         lower = None
         if args.lower_bound:
-            lower, _ = row("raw-I/O lower bound", [args.lower_bound, library], relay=False)
-        one, err = row("tarnwick-fold -j 1", [args.fold, "-q", "-j", "1", library])
-        default, _ = row("tarnwick-fold (default -j %d)" % cores, [args.fold, "-q", library])
-        row("tarnwick-fold -n -j 1", [args.fold, "-q", "-n", "-j", "1", library], relay=False)
-        row("tarnwick-fold -n (default)", [args.fold, "-q", "-n", library], relay=False)
+            # It takes the files by name; it folds and writes like a real run.
+            names = sorted(os.path.join(folder, name) for folder in os.listdir(template)
+                           for name in os.listdir(os.path.join(template, folder)))
+            lower, _ = row("raw-I/O lower bound (one thread)", [args.lower_bound] + names)
+        one, err = row("tarnwick-fold -j 1", [args.fold, "-q", "-j", "1", "."])
+        default, _ = row("tarnwick-fold (default -j %d)" % cores, [args.fold, "-q", "."])
+        row("tarnwick-fold -n -j 1", [args.fold, "-q", "-n", "-j", "1", "."], relay=False)
+        row("tarnwick-fold -n (default)", [args.fold, "-q", "-n", "."], relay=False)
 
         print("scaling of the real run:")
         for jobs in sorted({1, 2, 4, 8, cores}):
-            seconds, peak, _ = best(template, library, [args.fold, "-q", "-j", str(jobs), library],
+            seconds, peak, _ = best(template, library, [args.fold, "-q", "-j", str(jobs), "."],
                                     args.repeat, True)
             print("  -j %-3d %9.0f files/s  x%.2f of -j 1  peak %6.1f MiB" %
                   (jobs, n / seconds, (n / seconds) / one, peak / 1024.0))

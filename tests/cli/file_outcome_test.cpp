@@ -22,6 +22,9 @@ struct OutcomeCase {
     const char* reason;
 };
 
+// Shown in the names of the tests.
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
 class ClassifyTest : public testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(ClassifyTest, Classifies) {

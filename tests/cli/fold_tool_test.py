@@ -255,12 +255,15 @@ class FoldToolTest(unittest.TestCase):
         root = self.fresh_tree()
         leader, follower = pty.openpty()
         try:
-            process = subprocess.Popen([PROGRAM, "-j", "2", "lib"], cwd=root,
+            # lib/other first: its first two files are passed over, so the line
+            # drawn after the first of them must be wiped before the second.
+            process = subprocess.Popen([PROGRAM, "-j", "2", "lib/other", "lib"], cwd=root,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        stderr=follower)
             os.close(follower)
             follower = None
             out = process.stdout.read()
+            process.stdout.close()
             err = b""
             while True:
                 try:
@@ -275,7 +278,8 @@ class FoldToolTest(unittest.TestCase):
             os.close(leader)
             if follower is not None:
                 os.close(follower)
-        self.assertEqual(out, self.expected_stdout())
+        other = change_line(b"lib/other/windows_style.asf", "windows_style.wma") + b"\n"
+        self.assertEqual(out, other + self.expected_stdout().replace(other, b""))
         # The first result always draws the line; what stays on the screen is
         # what a run without a terminal prints: every drawing was wiped.
         self.assertRegex(err, rb"tarnwick-fold: \d+/13 files, \d+ files/s")

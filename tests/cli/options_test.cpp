@@ -16,6 +16,9 @@ struct OptionsCase {
     const char* errorPart; // for bad usage
 };
 
+// Shown in the names of the tests.
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
+
 class OptionsTest : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(OptionsTest, Parses) {

@@ -29,6 +29,9 @@ struct DecodeCase {
     std::u16string units;
 };
 
+// Shown in the names of the tests.
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesAndComesBackByteForByte) {
@@ -61,6 +64,9 @@ struct EncodeCase {
     std::u16string units;
     std::string utf8;
 };
+
+// Shown in the names of the tests.
+void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
 
 class EncodeTest : public testing::TestWithParam<EncodeCase> {};
 
