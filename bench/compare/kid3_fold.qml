@@ -1,0 +1,42 @@
+// The kid3-cli contender: run as `kid3-cli -c "execute @qml kid3_fold.qml" FILE...`.
+// For each selected file it folds the title, album and album artist of the
+// file's tag (for ASF: Title, WM/AlbumTitle, WM/AlbumArtist), sets only the
+// values that change, and at the end saves the files that changed.
+import Kid3 1.1
+
+Kid3Script {
+  onRun: {
+    var names = ["title", "album", "albumartist"]
+
+    function fold(text) {
+      return text.replace(/[\uff01-\uff5d\u3000]/g, function(c) {
+        return c === "\u3000" ? " " : String.fromCharCode(c.charCodeAt(0) - 0xfee0)
+      })
+    }
+
+    function doWork() {
+      for (var i = 0; i < names.length; ++i) {
+        var old = app.getFrame(tagv2, names[i])
+        var folded = fold(old)
+        if (folded !== old) {
+          app.setFrame(tagv2, names[i], folded)
+        }
+      }
+      if (!nextFile()) {
+        var errors = app.saveDirectory()
+        if (errors.length > 0) {
+          console.log("not saved: " + errors)
+        }
+        Qt.quit()
+      } else {
+        setTimeout(doWork, 1)
+      }
+    }
+
+    if (firstFile()) {
+      doWork()
+    } else {
+      Qt.quit()
+    }
+  }
+}
