@@ -10,6 +10,7 @@
 // value, keeps every other value it had, and keeps every byte after its header
 // (the media) as it was; when its length changed, File Properties' File Size
 // is the new length.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,8 +118,15 @@ void CheckReopened(IWMMetadataEditor* editor, LPCWSTR path, const Snapshot& expe
     editor->QueryInterface(IID_IWMHeaderInfo3, reinterpret_cast<void**>(&info));
     FUZZ_CHECK(info != nullptr, "no header information");
     const Snapshot now = ReadAll(info);
-    for (int i = 0; i < kNameCount; ++i)
-        FUZZ_CHECK(now.values[i] == expected.values[i], "a value reads back wrong");
+    for (int i = 0; i < kNameCount; ++i) {
+        if (now.values[i] == expected.values[i]) continue;
+        const Value& a = now.values[i];
+        const Value& b = expected.values[i];
+        std::fprintf(stderr, "attribute %d: read %s type %d, %zu bytes; expected %s type %d, %zu bytes\n",
+                     i, a.present ? "present" : "absent", a.type, a.bytes.size(),
+                     b.present ? "present" : "absent", b.type, b.bytes.size());
+        FUZZ_CHECK(false, "a value reads back wrong");
+    }
     info->Release();
     editor->Close();
 }

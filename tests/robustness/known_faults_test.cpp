@@ -35,12 +35,6 @@ Bytes WithExtension(const Bytes& extension) {
     return File(children);
 }
 
-Bytes WithObjectAt(std::size_t index, const Bytes& object) {
-    auto children = TypicalChildren();
-    children.insert(children.begin() + index, object);
-    return File(children);
-}
-
 Bytes PokedHeaderSize(std::uint64_t size) {
     Bytes file = TypicalFile();
     PokeQword(file, 16, size);
@@ -243,6 +237,8 @@ const Case kCases[] = {
     {"EmptyFile", "", [] { return Bytes{}; }, kRefused},
     {"HeaderGuidAlone", "", [] { return Bytes(kHeader, kHeader + 16); }, kRefused},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class KnownFault : public testing::TestWithParam<Case> {};
 

@@ -60,7 +60,7 @@ void SizeMutations(const Bytes& file, std::vector<Mutation>& out) {
             out.push_back({"object at " + std::to_string(c.offset) + " size " + std::to_string(size), m});
         }
     }
-    for (std::uint64_t size : {0ull, 29ull, std::uint64_t(file.size()) + 1, ~0ull}) {
+    for (std::uint64_t size : {std::uint64_t(0), std::uint64_t(29), std::uint64_t(file.size() + 1), ~std::uint64_t(0)}) {
         Bytes m = file;
         PokeQword(m, 16, size);
         out.push_back({"header size " + std::to_string(size), m});

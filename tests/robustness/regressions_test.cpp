@@ -1,0 +1,86 @@
+// Inputs the fuzzers found, each as a named case built by hand so that it shows
+// the fault plainly. (The raw inputs are kept in fuzz/regressions/ and replayed
+// through the fuzz targets by ctest.)
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "asf_builder.h"
+#include "editor_session.h"
+#include "temp_dir.h"
+
+using namespace asf;
+
+namespace {
+
+// An edit: set `name` to `value` and save. It either fails and leaves the file
+// byte-identical, or succeeds and the value reads back.
+struct Edit {
+    const char* name;
+    const char* found; // which target found it, and what it saw
+    std::function<Bytes()> make;
+    LPCWSTR attribute;
+    WMT_ATTR_DATATYPE type;
+    std::vector<BYTE> value;
+};
+
+void PrintTo(const Edit& e, std::ostream* out) { *out << e.name; }
+
+Bytes EcdWithTrailingBytes() {
+    // Count 0, then bytes that read as one descriptor once the count is 1.
+    Bytes body;
+    PutWord(body, 0);
+    const Bytes name = Utf16(u"WM/Hidden");
+    PutWord(body, std::uint16_t(name.size()));
+    Append(body, name);
+    PutWord(body, 0);
+    PutWord(body, 4);
+    Append(body, Utf16(u"x"));
+    return File({FileProperties(), StreamProperties(), HeaderExtension({}),
+                 ContentDescription(kFullWidthTitle), Object(kExtendedContentDescription, body)});
+}
+
+Bytes LibraryWithTrailingBytes() {
+    Bytes body;
+    PutWord(body, 0);
+    const Bytes name = Utf16(u"WM/Hidden");
+    for (std::uint16_t field : {std::uint16_t(0), std::uint16_t(0), std::uint16_t(name.size()), std::uint16_t(6)})
+        PutWord(body, field);
+    PutDword(body, 4);
+    Append(body, name);
+    Append(body, Utf16(u"x"));
+    return File({FileProperties(), StreamProperties(),
+                 HeaderExtension(Object(kMetadataLibrary, body)),
+                 ContentDescription(kFullWidthTitle)});
+}
+
+const Edit kEdits[] = {
+    {"NewDescriptorAfterBytesBeyondTheCount",
+     "fuzz_edit: SetAttribute and Flush succeeded, the value did not read back",
+     EcdWithTrailingBytes, TEXT("WM/AlbumTitle"), WMT_TYPE_STRING, Utf16(u"Album")},
+    {"NewLibraryRecordAfterBytesBeyondTheCount",
+     "the same fault in the Metadata Library (found by reading the code after the first)",
+     LibraryWithTrailingBytes, TEXT("WM/MediaClassPrimaryID"), WMT_TYPE_GUID, Bytes(16, 0x5A)},
+};
+
+class FuzzRegression : public testing::TestWithParam<Edit> {};
+
+TEST_P(FuzzRegression, AnEditFailsWholeOrReadsBack) {
+    const Edit& e = GetParam();
+    TempDir dir;
+    const auto path = dir / "case.wma";
+    const Bytes before = e.make();
+    WriteFile(path, before);
+    const HRESULT saved = SetValue(path, e.attribute, e.type, e.value);
+    if (FAILED(saved)) {
+        EXPECT_EQ(ReadFile(path), before) << e.found;
+    } else {
+        EXPECT_EQ(GetValue(path, e.attribute), (TypedValue{e.type, e.value})) << e.found;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"case.wma"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FuzzRegression, testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
