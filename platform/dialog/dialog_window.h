@@ -27,6 +27,7 @@ public:
     // Runs the modal loop until EndDialog; returns its result.
     INT_PTR Run();
     void End(INT_PTR result);
+    bool Ended() const { return ended_; }
 
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
     QWidget* Control(int id) const;
