@@ -1,0 +1,162 @@
+#include "asf_editor.h"
+
+#include <new>
+
+#include "asf_bytes.h"
+#include "asf_document.h"
+#include "asf_edit.h"
+#include "asf_lookup.h"
+#include "asf_read.h"
+#include "asf_save.h"
+#include "asf_value.h"
+
+namespace wmeditor {
+
+namespace {
+
+// Runs an operation so that no exception leaves the interface.
+template <typename Operation>
+HRESULT Guarded(Operation operation) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3 {
+public:
+    explicit AsfEditor(FileLayer& layer) : layer_(layer) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
+            *object = static_cast<IWMMetadataEditor*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
+            *object = static_cast<IWMHeaderInfo3*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
+        return Guarded([&]() -> HRESULT {
+            if (!path) return E_POINTER;
+            if (open_) return WMED_E_FILE_OPEN;
+            const HRESULT hr =
+                ReadHeaderFile(layer_, path, &document_.saved, &document_.model, &stat_);
+            if (FAILED(hr)) {
+                document_.Clear();
+                return hr;
+            }
+            document_.current = document_.saved;
+            document_.fileLength = stat_.size;
+            document_.savedFileSizeField =
+                LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
+            path_ = path;
+            open_ = true;
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE Close() override {
+        if (!open_) return WMED_E_NO_FILE;
+        open_ = false;
+        document_.Clear();
+        path_.clear();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Flush() override {
+        return Guarded([&]() -> HRESULT {
+            if (!open_) return WMED_E_NO_FILE;
+            if (!document_.Changed()) return S_OK;
+            const SavedFile file{path_.c_str(), stat_, &document_.saved};
+            FileStat written = stat_;
+            const HRESULT hr =
+                document_.current.size() == document_.saved.size()
+                    ? SaveInPlace(layer_, file, document_.current, &scratch_)
+                    : SaveByRewrite(layer_, file, document_.current, &scratch_, &written);
+            if (FAILED(hr)) return hr;
+            // The editor's copy is now what the file holds.
+            document_.fileLength = document_.NewFileLength();
+            document_.saved = document_.current;
+            document_.savedFileSizeField =
+                LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
+            stat_ = written;
+            stat_.size = document_.fileLength;
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetAttributeByName(WORD* streamNumber, LPCWSTR name,
+                                                 WMT_ATTR_DATATYPE* type, BYTE* value,
+                                                 WORD* length) override {
+        if (!streamNumber || !name || !type || !length) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        const std::uint8_t* header = document_.current.data();
+        const AsfAttribute* found =
+            FindAttribute(document_.model, header, *streamNumber, name, NameUnits(name));
+        if (!found) return WMED_E_NOT_FOUND;
+        OutgoingValue out;
+        const HRESULT hr = ValueForCaller(header, *found, &out);
+        if (FAILED(hr)) return hr;
+        const WORD size = static_cast<WORD>(out.length);
+        if (value) {
+            if (*length < size) {
+                *length = size;
+                return WMED_E_BUFFER_TOO_SMALL;
+            }
+            if (size) std::memcpy(value, out.bytes, size);
+        }
+        *type = out.type;
+        *length = size;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name,
+                                           WMT_ATTR_DATATYPE type, const BYTE* value,
+                                           WORD length) override {
+        return Guarded([&]() -> HRESULT {
+            if (!name) return E_POINTER;
+            if (!open_) return WMED_E_NO_FILE;
+            return SetAttributeValue(document_, streamNumber, name, type, value, length);
+        });
+    }
+
+private:
+    ~AsfEditor() = default;
+
+    FileLayer& layer_;
+    ULONG references_ = 1;
+    bool open_ = false;
+    PathString path_;
+    FileStat stat_;
+    HeaderDocument document_;
+    std::vector<std::uint8_t> scratch_;
+};
+
+} // namespace
+
+HRESULT CreateAsfEditor(FileLayer& layer, IWMMetadataEditor** editor) {
+    if (!editor) return E_POINTER;
+    *editor = new (std::nothrow) AsfEditor(layer);
+    return *editor ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace wmeditor
+
+HRESULT WMCreateEditor(IWMMetadataEditor** editor) {
+    return wmeditor::CreateAsfEditor(wmeditor::DefaultFileLayer(), editor);
+}

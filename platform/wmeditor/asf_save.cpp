@@ -1,0 +1,148 @@
+#include "asf_save.h"
+
+#include <cstring>
+
+#include "asf_read.h"
+#include "metadata_editor.h"
+
+namespace wmeditor {
+
+namespace {
+
+// The most that one CopyRange call is asked for.
+constexpr std::uint64_t kCopyChunkBytes = 64u * 1024 * 1024;
+
+// The open file is still the one the editor read: same identity, same size,
+// same header bytes.
+HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
+                       std::vector<std::uint8_t>* scratch) {
+    FileStat now;
+    if (layer.Stat(handle, &now) != IoStatus::Ok) return WMED_E_WRITE;
+    if (!now.regular || !SameIdentity(now, file.stat) || now.size != file.stat.size)
+        return WMED_E_CHANGED_ON_DISK;
+    const std::vector<std::uint8_t>& header = *file.header;
+    scratch->resize(header.size());
+    std::size_t done = 0;
+    if (ReadFully(layer, handle, 0, scratch->data(), header.size(), &done) != IoStatus::Ok)
+        return WMED_E_WRITE;
+    if (done != header.size() || std::memcmp(scratch->data(), header.data(), done) != 0)
+        return WMED_E_CHANGED_ON_DISK;
+    return S_OK;
+}
+
+HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::uint8_t>* scratch,
+                      FileHandle* handle) {
+    const IoStatus opened = layer.OpenWrite(file.path, handle);
+    if (opened == IoStatus::NotFound) return WMED_E_CHANGED_ON_DISK;
+    if (opened != IoStatus::Ok) return WMED_E_WRITE;
+    const HRESULT hr = CheckUnchanged(layer, *handle, file, scratch);
+    if (FAILED(hr)) {
+        layer.Close(*handle);
+        *handle = kNoHandle;
+    }
+    return hr;
+}
+
+bool WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset, const std::uint8_t* data,
+                std::size_t size) {
+    std::size_t done = 0;
+    return layer.WriteAt(handle, offset, data, size, &done) == IoStatus::Ok && done == size;
+}
+
+bool CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
+               std::uint64_t toOffset, std::uint64_t size) {
+    std::uint64_t copied = 0;
+    while (copied < size) {
+        const std::uint64_t left = size - copied;
+        std::uint64_t done = 0;
+        if (layer.CopyRange(from, fromOffset + copied, to, toOffset + copied,
+                            left < kCopyChunkBytes ? left : kCopyChunkBytes,
+                            &done) != IoStatus::Ok ||
+            done == 0)
+            return false;
+        copied += done;
+    }
+    return true;
+}
+
+} // namespace
+
+HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
+                    const std::vector<std::uint8_t>& newHeader,
+                    std::vector<std::uint8_t>* scratch) {
+    const std::vector<std::uint8_t>& old = *file.header;
+    if (newHeader.size() != old.size()) return E_INVALIDARG;
+    std::size_t first = 0;
+    while (first < old.size() && old[first] == newHeader[first]) ++first;
+    if (first == old.size()) return S_OK;
+    std::size_t end = old.size();
+    while (old[end - 1] == newHeader[end - 1]) --end;
+
+    FileHandle handle = kNoHandle;
+    HRESULT hr = OpenUnchanged(layer, file, scratch, &handle);
+    if (FAILED(hr)) return hr;
+    const std::size_t span = end - first;
+    if (!WriteWhole(layer, handle, first, newHeader.data() + first, span)) {
+        std::size_t undone = 0;
+        layer.WriteAt(handle, first, old.data() + first, span, &undone);
+        layer.Close(handle);
+        return WMED_E_WRITE;
+    }
+    // The bytes are in the file now; a late error from close cannot undo them.
+    layer.Close(handle);
+    return S_OK;
+}
+
+HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
+                      const std::vector<std::uint8_t>& newHeader,
+                      std::vector<std::uint8_t>* scratch, FileStat* newStat) {
+    const std::vector<std::uint8_t>& old = *file.header;
+    FileHandle original = kNoHandle;
+    HRESULT hr = OpenUnchanged(layer, file, scratch, &original);
+    if (FAILED(hr)) return hr;
+
+    PathString target;
+    if (layer.ResolveFinalPath(file.path, &target) != IoStatus::Ok) {
+        layer.Close(original);
+        return WMED_E_WRITE;
+    }
+    FileHandle temp = kNoHandle;
+    PathString tempPath;
+    if (layer.CreateTempBeside(target.c_str(), &temp, &tempPath) != IoStatus::Ok) {
+        layer.Close(original);
+        return WMED_E_WRITE;
+    }
+
+    hr = WMED_E_WRITE;
+    bool written = layer.CopyPermissions(temp, file.stat) == IoStatus::Ok &&
+                   WriteWhole(layer, temp, 0, newHeader.data(), newHeader.size()) &&
+                   CopyWhole(layer, original, old.size(), temp, newHeader.size(),
+                             file.stat.size - old.size()) &&
+                   layer.Sync(temp) == IoStatus::Ok;
+    if (written) {
+        // The old file must still be the one read, and still be what the
+        // target names, right before it is replaced.
+        hr = CheckUnchanged(layer, original, file, scratch);
+        FileStat named;
+        if (SUCCEEDED(hr)) {
+            if (layer.StatPath(target.c_str(), &named) != IoStatus::Ok)
+                hr = WMED_E_WRITE;
+            else if (!SameIdentity(named, file.stat))
+                hr = WMED_E_CHANGED_ON_DISK;
+        }
+        written = SUCCEEDED(hr) && layer.Stat(temp, newStat) == IoStatus::Ok;
+        if (!written && SUCCEEDED(hr)) hr = WMED_E_WRITE;
+    }
+    const bool closed = layer.Close(temp) == IoStatus::Ok;
+    layer.Close(original);
+    if (!written || !closed ||
+        layer.RenameOver(tempPath.c_str(), target.c_str()) != IoStatus::Ok) {
+        layer.Remove(tempPath.c_str());
+        return FAILED(hr) ? hr : WMED_E_WRITE;
+    }
+    // The rename is the commit point: the new file stands whatever follows.
+    layer.SyncDirectoryOf(target.c_str());
+    return S_OK;
+}
+
+} // namespace wmeditor
