@@ -66,6 +66,16 @@ void AppendLibraryRecord(std::vector<std::uint8_t>* out, const WCHAR* name, std:
     AppendBytes(out, v.bytes, v.length);
 }
 
+// Where a new descriptor or record goes: right after the object's last one
+// (or its count), so the parser, which reads by count, finds it. Bytes an
+// object holds beyond its records stay after it, as they were.
+std::size_t RecordsEnd(const AsfHeader& model, std::int32_t object) {
+    std::size_t end = model.objects[static_cast<std::size_t>(object)].offset + kObjectHeaderBytes + 2;
+    for (const AsfAttribute& a : model.attributes)
+        if (a.object == static_cast<std::uint32_t>(object)) end = a.valueOffset + a.valueLength;
+    return end;
+}
+
 // Parses `candidate` and, if it is a valid header, makes it the current copy.
 HRESULT Adopt(HeaderDocument& d, std::vector<std::uint8_t>& candidate, AsfHeader& candidateModel) {
     const std::uint64_t fileLength = d.fileLength - d.saved.size() + candidate.size();
@@ -157,8 +167,9 @@ HRESULT AddToExtendedContent(HeaderDocument& d, const WCHAR* name, std::size_t u
         const AsfObject ecd = d.model.objects[static_cast<std::size_t>(d.model.extendedContent)];
         if (LoadU16(d.current.data() + ecd.offset + 24) == 0xFFFF) return WMED_E_LIMIT;
         AppendDescriptor(&d.record, name, units, v);
-        Splice(d.current, d.model, d.model.extendedContent, ecd.offset + ecd.size, 0,
-               d.record.data(), d.record.size(), &d.scratch);
+        Splice(d.current, d.model, d.model.extendedContent,
+               RecordsEnd(d.model, d.model.extendedContent), 0, d.record.data(), d.record.size(),
+               &d.scratch);
         AddToCount16(d.scratch.data() + ecd.offset + 24);
         return CommitScratch(d);
     }
@@ -183,8 +194,9 @@ HRESULT AddToMetadataLibrary(HeaderDocument& d, const WCHAR* name, std::size_t u
         const AsfObject ml = d.model.objects[static_cast<std::size_t>(d.model.metadataLibrary)];
         if (LoadU16(d.current.data() + ml.offset + 24) == 0xFFFF) return WMED_E_LIMIT;
         AppendLibraryRecord(&d.record, name, units, v);
-        Splice(d.current, d.model, d.model.metadataLibrary, ml.offset + ml.size, 0,
-               d.record.data(), d.record.size(), &d.scratch);
+        Splice(d.current, d.model, d.model.metadataLibrary,
+               RecordsEnd(d.model, d.model.metadataLibrary), 0, d.record.data(), d.record.size(),
+               &d.scratch);
         AddToCount16(d.scratch.data() + ml.offset + 24);
         return CommitScratch(d);
     }

@@ -331,3 +331,61 @@ TEST(SaveResize, ASymlinkStaysASymlinkAndItsTargetIsReplaced) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+// An object with bytes after its records, which the object's size covers.
+Bytes WithStrayBytes(Bytes object, const Bytes& stray) {
+    Append(object, stray);
+    Bytes size;
+    Put64(size, object.size());
+    std::copy(size.begin(), size.end(), object.begin() + 16);
+    return object;
+}
+
+TEST(SaveResize, NewRecordsGoRightAfterTheLastOneNotAfterStrayBytes) {
+    // Stray bytes that would read as a descriptor or record if counted.
+    Bytes looksLikeADescriptor = {4, 0, 'z', 0, 0, 0, 0, 0, 2, 0, 'q', 0};
+    Bytes looksLikeARecord = {0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 'z', 0, 0, 0, 'q', 0};
+    const Bytes guid(16, 0x5A);
+    struct Case {
+        const char* what;
+        Bytes object; // inside the Header Extension when it is a library
+        bool library;
+        const char16_t* name;
+        WMT_ATTR_DATATYPE type;
+        Bytes value;
+    };
+    const Case cases[] = {
+        {"empty ECD", WithStrayBytes(ExtendedContent({}), looksLikeADescriptor), false, u"New",
+         WMT_TYPE_STRING, Utf16(u"value")},
+        {"ECD with one", WithStrayBytes(ExtendedContent({{u"A", kString, Utf16(u"a")}}), looksLikeADescriptor),
+         false, u"New", WMT_TYPE_STRING, Utf16(u"value")},
+        {"library with one",
+         WithStrayBytes(MetadataLibrary({{0, 0, u"A", kString, Utf16(u"a")}}), looksLikeARecord), true,
+         u"New", WMT_TYPE_GUID, guid},
+        {"empty library", WithStrayBytes(MetadataLibrary({}), looksLikeARecord), true, u"New",
+         WMT_TYPE_GUID, guid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.File("a.wma");
+        WriteFile(path, c.library ? SimpleFile({HeaderExtension({c.object})}) : SimpleFile({c.object}));
+        EditorHarness h;
+        ASSERT_EQ(h.Open(path), S_OK);
+        ASSERT_EQ(h.Set(c.name, c.type, c.value), S_OK);
+        EXPECT_EQ(h.Get(c.name).bytes, c.value);
+        EXPECT_EQ(h.Get(u"z").hr, WMED_E_NOT_FOUND); // the stray bytes are still not a record
+        ASSERT_EQ(h.Flush(), S_OK);
+        const Bytes saved = ReadFile(path);
+        EXPECT_EQ(Inspect(saved).problem, "");
+        EXPECT_TRUE(Contains(saved, c.library ? looksLikeARecord : looksLikeADescriptor));
+        EXPECT_EQ(ReadBack(path, c.name).bytes, c.value);
+        EXPECT_EQ(ReadBack(path, u"z").hr, WMED_E_NOT_FOUND);
+    }
+}
+
+} // namespace
+} // namespace editortest
