@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Drops files onto an X11 window by XDND, as a file manager would.
 
-    xdnd_drop.py --window WID [--x X --y Y] [--timeout S] FILE...
+    xdnd_drop.py --window WID [--x X --y Y] [--timeout S] [--uris] FILE...
 
 A separate X client: it owns XdndSelection, sends XdndEnter, XdndPosition and
 (once the target accepts) XdndDrop, answers the target's selection request
 with text/uri-list (file URIs, percent-encoded UTF-8, lines ending CRLF), and
 waits for XdndFinished. The drop point defaults to the middle of the window
-(root coordinates otherwise). Exit status: 0 if the target accepted the drop,
+(root coordinates otherwise). With --uris the arguments are sent as they are,
+as URIs (to offer what is not a local file). Exit status: 0 if the target accepted the drop,
 1 if it refused it, 2 on a protocol failure or time-out.
 """
 
@@ -29,15 +30,14 @@ def file_uri(path):
     return "file://" + urllib.parse.quote(os.fsencode(os.path.abspath(path)), safe="/")
 
 
-def uri_list(paths):
-    return "".join(file_uri(p) + "\r\n" for p in paths).encode("ascii")
+def uri_list(uris):
+    return "".join(u + "\r\n" for u in uris).encode("ascii")
 
 
 class Source:
-    def __init__(self, dpy, target, paths, timeout):
+    def __init__(self, dpy, target, uris, timeout):
         self.dpy = dpy
-        self.target_top = target
-        self.payload = uri_list(paths)
+        self.payload = uri_list(uris)
         self.deadline = time.monotonic() + timeout
         self.atoms = {name: dpy.intern_atom(name) for name in (
             "XdndAware", "XdndSelection", "XdndEnter", "XdndPosition", "XdndStatus",
@@ -139,6 +139,7 @@ def main():
     parser.add_argument("--x", type=int, help="drop point, root coordinates")
     parser.add_argument("--y", type=int)
     parser.add_argument("--timeout", type=float, default=10.0)
+    parser.add_argument("--uris", action="store_true", help="the arguments are URIs, not files")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
@@ -150,7 +151,8 @@ def main():
         origin = target.translate_coords(dpy.screen().root, 0, 0)
         x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
     try:
-        accepted = Source(dpy, target, args.files, args.timeout).drop(x, y)
+        uris = args.files if args.uris else [file_uri(f) for f in args.files]
+        accepted = Source(dpy, target, uris, args.timeout).drop(x, y)
     except TimeoutError as error:
         print("xdnd_drop: %s" % error, file=sys.stderr)
         return 2
