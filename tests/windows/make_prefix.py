@@ -5,7 +5,11 @@ Usage: make_prefix.py PREFIX
 
 Wine has no "ＭＳ Ｐゴシック", the font that "DLG1" asks for, so the prefix
 replaces it with a Japanese font that fontconfig finds on this machine
-(fonts-noto-cjk); without it the dialog's Japanese text shows as boxes."""
+(fonts-noto-cjk); without it the dialog's Japanese text shows as boxes.
+
+The virtual display has no window manager, so the prefix also tells Wine to
+draw the windows' frames and captions itself ("Managed" off); otherwise the
+dialog would show without its caption."""
 
 import os
 import shutil
@@ -17,6 +21,7 @@ import wine_env
 DIALOG_FONT = "ＭＳ Ｐゴシック"
 JAPANESE_FONT = "Noto Sans CJK JP"
 REPLACEMENTS = r"HKCU\Software\Wine\Fonts\Replacements"
+X11_DRIVER = r"HKCU\Software\Wine\X11 Driver"
 
 
 def run(args, env, timeout=180):
@@ -36,6 +41,8 @@ def main(prefix):
         run(["wineboot", "--init"], env)
         run(["wine", "reg", "add", REPLACEMENTS, "/v", DIALOG_FONT, "/t", "REG_SZ",
              "/d", JAPANESE_FONT, "/f"], env)
+        run(["wine", "reg", "add", X11_DRIVER, "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f"],
+            env)
         run(["wineserver", "-w"], env)
     finally:
         wine_env.kill_wineserver(prefix)

@@ -1,10 +1,12 @@
 """The built Windows executables: machine, subsystem, imports, and the dialog
 template and manifest that the resource script puts into tarnwick.exe.
 
-TARNWICK_EXE names tarnwick.exe; TARNWICK_FOLD_EXE, if set, tarnwick-fold.exe."""
+TARNWICK_EXE names tarnwick.exe; TARNWICK_FOLD_EXE, if set, tarnwick-fold.exe;
+TARNWICK_ZIP, if set, the zip for users and TARNWICK_README the README in it."""
 
 import os
 import unittest
+import zipfile
 import xml.etree.ElementTree as ET
 
 import dialog_template
@@ -104,6 +106,20 @@ class EveryExecutable(unittest.TestCase):
                 dlls = {dll.lower() for dll in image.imports()}
                 self.assertLessEqual(dlls, SYSTEM_DLLS)
                 self.assertIn("kernel32.dll", dlls)
+
+
+@unittest.skipUnless(os.environ.get("TARNWICK_ZIP"), "no zip built")
+class UserZip(unittest.TestCase):
+    def test_programs_and_readme(self):
+        wanted = {"tarnwick/README.md": os.environ["TARNWICK_README"]}
+        for path in executables():
+            wanted["tarnwick/" + os.path.basename(path)] = path
+        with zipfile.ZipFile(os.environ["TARNWICK_ZIP"]) as z:
+            files = {i.filename for i in z.infolist() if not i.is_dir()}
+            self.assertEqual(files, set(wanted))
+            for name, path in wanted.items():
+                with self.subTest(name), open(path, "rb") as f:
+                    self.assertEqual(z.read(name), f.read())
 
 
 if __name__ == "__main__":

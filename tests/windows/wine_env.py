@@ -5,16 +5,18 @@ make_prefix.py made in the build tree; tests that use it take turns (ctest's
 RESOURCE_LOCK), and each one ends with `wineserver -k` for that prefix only."""
 
 import os
-import shutil
 import subprocess
-import tempfile
-import time
+import sys
 
 WINE_ENV = {
     "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no install dialog for Mono or Gecko
     "WINEDEBUG": "-all",
     "LC_ALL": "C.UTF-8",                   # else Japanese file names arrive mangled
 }
+
+
+# The XDND drop client (tests/e2e).
+XDND_DROP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "xdnd_drop.py")
 
 
 def windows_path(path):
@@ -81,7 +83,7 @@ class WineSession:
 
     def start(self, exe, *args):
         return subprocess.Popen(["wine", exe, *args], env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def xdotool(self, *args, timeout=30):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -99,6 +101,14 @@ class WineSession:
     def press(self, window, key):
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", key)
+
+    def drop(self, window, paths):
+        """A real XDND drop of the files onto the window, by the drop client
+        of the end-to-end tests."""
+        done = subprocess.run([sys.executable, XDND_DROP, "--window", window, *paths],
+                              env=self.env, capture_output=True, text=True, timeout=60)
+        if done.returncode != 0:
+            raise RuntimeError("the drop failed (%d): %s" % (done.returncode, done.stderr))
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)

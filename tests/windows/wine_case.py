@@ -1,0 +1,50 @@
+"""A test case that runs tarnwick.exe under Wine on files copied from the
+shared fixture set into a scratch folder of its own."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from mutagen.asf import ASF
+
+import wine_env
+
+EXE = os.environ.get("TARNWICK_EXE", "")
+PREFIX = os.environ.get("TARNWICK_WINE_PREFIX", "")
+REAL_FILES = os.environ.get("TARNWICK_REAL_FILES", "")
+ARTIFACTS = os.environ.get("TARNWICK_ARTIFACTS", "")
+
+
+class WineCase(unittest.TestCase):
+    def setUp(self):
+        for what, path in (("TARNWICK_EXE", EXE), ("TARNWICK_WINE_PREFIX", PREFIX),
+                           ("TARNWICK_REAL_FILES", REAL_FILES)):
+            if not os.path.exists(path):
+                self.fail("%s does not exist: %r" % (what, path))
+        self.tmp = tempfile.mkdtemp(prefix="tarnwick-wine-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.wine = wine_env.WineSession(PREFIX)
+        self.addCleanup(self.wine.close)
+
+    def copy(self, name, as_name=None):
+        dest = os.path.join(self.tmp, as_name or name)
+        shutil.copyfile(os.path.join(REAL_FILES, name), dest)
+        return dest
+
+    def open_dialog(self, *paths):
+        """Starts tarnwick.exe with the paths' Windows names as its command line;
+        returns the process and its dialog's window."""
+        process = self.wine.start(EXE, *[wine_env.windows_path(p) for p in paths])
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process, self.wine.find_window()
+
+    def assertFolded(self, path, fixture):
+        tags = ASF(path).tags
+        for name, (_, after) in fixture.values.items():
+            self.assertEqual(tags[name][0].value, after, name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
