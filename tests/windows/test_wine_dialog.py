@@ -22,8 +22,6 @@ class WineDialogTest(WineCase):
         fixture = fx.fixture("kid3_fullwidth.wma")
         path = self.copy(fixture.name)
         process, window = self.open_dialog(path)
-        time.sleep(1)  # let Wine paint the dialog before the picture is taken
-        self.wine.screenshot(os.path.join(ARTIFACTS, "wine-dialog.png"))
         self.wine.press(window, "Return")
         self.assertEqual(self.wine.wait(process), 0)
         self.assertOnlyValuesChanged(path, fixture)
@@ -46,6 +44,8 @@ class WineDialogTest(WineCase):
         process, window = self.open_dialog()
         # The folder is listed and passed over; the batch goes on after it.
         self.wine.drop(window, [files[0][0], folder, files[1][0]])
+        time.sleep(1)  # let Wine paint the list before the picture is taken
+        self.wine.screenshot(os.path.join(ARTIFACTS, "wine-dialog.png"))
         self.wine.press(window, "Return")
         self.assertEqual(self.wine.wait(process), 0)
         for path, fixture in files:

@@ -22,7 +22,7 @@ class WineCase(unittest.TestCase):
                            ("TARNWICK_REAL_FILES", REAL_FILES)):
             if not os.path.exists(path):
                 self.fail("%s does not exist: %r" % (what, path))
-        self.tmp = tempfile.mkdtemp(prefix="tarnwick-wine-")
+        self.tmp = tempfile.mkdtemp(prefix="tw-")  # short: the list shows whole names
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.wine = wine_env.WineSession(PREFIX)
         self.addCleanup(self.wine.close)
