@@ -86,8 +86,18 @@ HRESULT Adopt(HeaderDocument& d, std::vector<std::uint8_t>& candidate, AsfHeader
     return S_OK;
 }
 
+// True if `a` and `b` differ nowhere but in the 8 bytes at `skip`.
+bool SameExceptAt(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                  std::size_t skip) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), skip) == 0 &&
+           std::memcmp(a.data() + skip + 8, b.data() + skip + 8, a.size() - skip - 8) == 0;
+}
+
 // Makes d.scratch the current copy: the header keeps its size through a Padding
-// Object if one can take the difference, and the File Size follows the length.
+// Object if one can take the difference. Once the header's layout changes, the
+// File Size is set to the file's length (so a stale one left by another tagger
+// is put right, too), unless the Broadcast flag says it is not used; if the
+// layout comes back to the saved one, so does the File Size.
 HRESULT CommitScratch(HeaderDocument& d) {
     HRESULT hr = Adopt(d, d.scratch, d.scratchModel);
     if (FAILED(hr)) return hr;
@@ -95,9 +105,10 @@ HRESULT CommitScratch(HeaderDocument& d) {
         static_cast<std::int64_t>(d.current.size()) - static_cast<std::int64_t>(d.saved.size());
     if (growth != 0 && AbsorbInPadding(d.current, d.model, growth, &d.scratch))
         Adopt(d, d.scratch, d.scratchModel); // on failure the unpadded copy stands
-    const bool resized = d.current.size() != d.saved.size();
-    StoreU64(d.current.data() + d.model.fileSizeOffset,
-             resized && !d.model.broadcast ? d.NewFileLength() : d.savedFileSizeField);
+    const std::size_t fileSizeAt = d.model.fileSizeOffset;
+    const bool laidOutAsSaved = SameExceptAt(d.current, d.saved, fileSizeAt);
+    StoreU64(d.current.data() + fileSizeAt,
+             laidOutAsSaved || d.model.broadcast ? d.savedFileSizeField : d.NewFileLength());
     return S_OK;
 }
 

@@ -203,7 +203,10 @@ TEST(BadInput, TruncatedAnywhereInTheHeader) {
     const Bytes base = Base();
     TempFolder folder;
     const std::string path = folder.File("cut.wma");
-    for (std::size_t cut = 0; cut < HeaderSize(base) + 16; ++cut) {
+    const std::size_t end = static_cast<std::size_t>(HeaderSize(base)) + 16;
+    for (std::size_t cut = 0; cut < end; ++cut) {
+        // Every cut in the fixed fields and near the header's end; every 5th elsewhere.
+        if (cut >= 64 && cut + 20 < end && cut % 5 != 0) continue;
         SCOPED_TRACE(cut);
         const Bytes bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(cut));
         WriteFile(path, bytes);

@@ -389,3 +389,38 @@ TEST(SaveResize, NewRecordsGoRightAfterTheLastOneNotAfterStrayBytes) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST(SaveResize, AStaleFileSizeIsPutRightOnlyWhenTheLayoutChanges) {
+    struct Case {
+        const char* what;
+        PaddingAt padding;
+        std::u16string title;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"same length: only the value's bytes", PaddingAt::Extension, u"B title", false},
+        {"padding takes the growth", PaddingAt::Extension, u"A longer title", true},
+        {"rewrite", PaddingAt::None, u"A longer title", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.File("a.wma");
+        Bytes original = TaggedFile(c.padding);
+        const std::size_t fileSizeAt = FindTopLevel(original, kFilePropertiesGuid) + 40;
+        for (int i = 0; i < 8; ++i) original[fileSizeAt + i] = i == 0 ? 0x10 : 0; // stale: 16
+        WriteFile(path, original);
+        EditorHarness h;
+        ASSERT_EQ(h.Open(path), S_OK);
+        ASSERT_EQ(h.SetText(u"Title", c.title), S_OK);
+        ASSERT_EQ(h.Flush(), S_OK);
+        const Bytes saved = ReadFile(path);
+        EXPECT_EQ(Inspect(saved).fileSizeField, c.corrected ? saved.size() : 16u);
+    }
+}
+
+} // namespace
+} // namespace editortest
