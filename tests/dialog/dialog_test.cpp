@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -32,58 +31,18 @@
 #include <string>
 #include <vector>
 
+#include "dialog_driver.h"
 #include "dialog_units.h"
-#include "dialog_window.h"
-#include "file_list_dialog.h"
-#include "resource.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr INT_PTR kLeftOpen = 99; // the test's action did not end the dialog
 
 // Where the shared fixture set is, and the tools (set by the build).
 const fs::path kRealFiles = TARNWICK_REAL_FILES;
 const fs::path kScratch = TARNWICK_SCRATCH;
 const std::string kPython = TARNWICK_PYTHON;
 const std::string kReadTags = TARNWICK_READ_TAGS;
-
-DialogWindow* OpenDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = dynamic_cast<DialogWindow*>(widget); dialog && !dialog->Ended())
-            return dialog;
-    return nullptr;
-}
-
-// Runs the dialog with `entry` as the command-line entry; `action` runs inside
-// its modal loop, once the window shows.
-INT_PTR RunDialog(LPCWSTR entry, const std::function<void(DialogWindow*)>& action) {
-    g_commandLineEntry = entry;
-    QTimer::singleShot(0, [&] {
-        DialogWindow* dialog = OpenDialog();
-        if (!dialog) return;
-        action(dialog);
-        if (!dialog->Ended()) EndDialog(HandleOf(dialog), kLeftOpen);
-    });
-    const INT_PTR result = DialogBoxParamW(nullptr, TEXT("DLG1"), nullptr, FileListDialogProc, 0);
-    g_commandLineEntry = nullptr;
-    return result;
-}
-
-HWND List(DialogWindow* dialog) { return GetDlgItem(HandleOf(dialog), IDC_FILE_LIST); }
-
-std::vector<std::u16string> Entries(DialogWindow* dialog) {
-    const HWND list = List(dialog);
-    std::vector<std::u16string> entries;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        std::u16string text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)), u'\0');
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        entries.push_back(text);
-    }
-    return entries;
-}
 
 // A drag of `urls` onto the dialog's list box, as a source program offers it
 // (copy): enter, then drop. True if the dialog took it.
@@ -274,8 +233,7 @@ TEST_F(DialogTest, FolderAndOverlongEntryArePassedOverAndTheBatchGoesOn) {
     const INT_PTR result = RunDialog(nullptr, [&](DialogWindow* dialog) {
         EXPECT_TRUE(Drop(dialog, {Url(folder)}));
         // Longer than a path buffer: the batch must neither overrun nor open it.
-        const std::u16string overlong(300, u'x');
-        SendMessageW(List(dialog), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(overlong.c_str()));
+        AddEntry(dialog, std::u16string(300, u'x'));
         EXPECT_TRUE(Drop(dialog, {Url(file), Url(file)}));
         entries = Entries(dialog);
         Key(dialog, Qt::Key_Return);
@@ -379,10 +337,3 @@ TEST_F(DialogTest, LayoutFromTheTemplate) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen"); // headless, whatever the display
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
