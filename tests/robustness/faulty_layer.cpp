@@ -42,11 +42,23 @@ void FaultyLayer::Arm(std::size_t step, Fault fault) {
     armed_ = fault;
     fired_ = false;
     diskFull_ = false;
+    action_ = nullptr;
+}
+
+void FaultyLayer::ArmAction(std::size_t step, std::function<void()> action) {
+    Arm(step, Fault::None);
+    action_ = std::move(action);
 }
 
 Fault FaultyLayer::Enter(Op op) {
     steps_.push_back(op);
-    if (armed_ == Fault::None || steps_.size() - 1 != armedStep_) return Fault::None;
+    if (steps_.size() - 1 != armedStep_) return Fault::None;
+    if (action_) {
+        fired_ = true;
+        action_();
+        return Fault::None;
+    }
+    if (armed_ == Fault::None) return Fault::None;
     fired_ = true;
     if (armed_ == Fault::Stop) raise(SIGSTOP);
     return armed_;

@@ -3,6 +3,7 @@
 // stops the process there (for a parent to kill it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
 
     // Fails the call with index `step` (0 is the first call after Arm).
     void Arm(std::size_t step, Fault fault);
+    // Runs `action` right before the call with index `step` (another program
+    // changing the file, say), and passes the call on as it is.
+    void ArmAction(std::size_t step, std::function<void()> action);
     const std::vector<Op>& steps() const { return steps_; }
     bool fired() const { return fired_; }
 
@@ -75,4 +79,5 @@ private:
     Fault armed_ = Fault::None;
     bool fired_ = false;
     bool diskFull_ = false; // after ShortThenNoSpace
+    std::function<void()> action_;
 };
