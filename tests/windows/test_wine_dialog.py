@@ -1,5 +1,5 @@
 """tarnwick.exe under Wine: a path on the command line and Enter, the same and
-Escape, and a real drop of two files (one with a Japanese name) and a folder
+Escape, Enter on an empty list, and a real drop of two files (one with a Japanese name) and a folder
 onto the dialog. Each run's exit code is 0."""
 
 import os
@@ -20,7 +20,8 @@ class WineDialogTest(WineCase):
 
     def test_command_line_path_and_enter(self):
         fixture = fx.fixture("kid3_fullwidth.wma")
-        path = self.copy(fixture.name)
+        # With blanks in it, the path reaches wWinMain quoted.
+        path = self.copy(fixture.name, "曲 kid3 テスト.wma")
         process, window = self.open_dialog(path)
         self.wine.press(window, "Return")
         self.assertEqual(self.wine.wait(process), 0)
@@ -34,6 +35,11 @@ class WineDialogTest(WineCase):
         self.assertEqual(self.wine.wait(process), 0)
         self.assertEqual(read(path), before)
         self.assertEqual(os.stat(path).st_mtime_ns, mtime)
+
+    def test_enter_on_an_empty_list(self):
+        process, window = self.open_dialog()
+        self.wine.press(window, "Return")
+        self.assertEqual(self.wine.wait(process), 0)
 
     def test_drop_of_two_files_and_a_folder(self):
         japanese = "日本語の曲　ファイル.wma"
