@@ -1,5 +1,6 @@
 #include "dialog_template.h"
 
+#include "byte_reader.h"
 #include "window_styles.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "resource_file.h"
 
+#include "byte_reader.h"
+
 namespace {
 
 char16_t UpperAscii(char16_t unit) {

@@ -1,4 +1,4 @@
-#include "resource_name.h"
+#include "byte_reader.h"
 
 WORD ByteReader::Word() {
     if (failed || size - offset < 2 || offset > size) {
