@@ -39,18 +39,22 @@ def all_contenders(build_dir):
     fold = os.path.join(build_dir, "cli", "tarnwick-fold")
     lower = os.path.join(build_dir, "bench", "compare", "lower_bound")
     taglib = os.path.join(build_dir, "bench", "compare", "taglib_fold")
+    driver = os.path.join(build_dir, "bench", "compare", "ours_driver")
     qml = os.path.join(HERE, "kid3_fold.qml")
     return [
         Contender("ours", "ours: tarnwick-fold -j 1",
                   lambda f: [fold, "-j", "1", "-q", "--"] + f, _program(fold)),
+        Contender("pass", "ours: the batch pass alone",
+                  lambda f: [driver] + f, _program(driver)),
         Contender("lower", "raw-I/O lower bound",
                   lambda f: [lower] + f, _program(lower)),
         Contender("taglib", "TagLib (C++)",
                   lambda f: [taglib] + f, _program(taglib)),
         Contender("mutagen", "mutagen script",
                   lambda f: [PYTHON, os.path.join(HERE, "mutagen_fold.py")] + f),
+        # kid3-cli is given the folder that holds exactly the files of the run.
         Contender("kid3", "kid3-cli QML script",
-                  lambda f: ["kid3-cli", "-c", "execute @qml " + qml] + f, _tool("kid3-cli")),
+                  lambda f: ["kid3-cli", "-c", "execute @qml " + qml, "."], _tool("kid3-cli")),
         Contender("ffmpeg", "ffmpeg -c copy remux",
                   lambda f: [PYTHON, os.path.join(HERE, "ffmpeg_fold.py")] + f,
                   _tool("ffmpeg") or _tool("ffprobe")),

@@ -1,7 +1,12 @@
-// The kid3-cli contender: run as `kid3-cli -c "execute @qml kid3_fold.qml" FILE...`.
-// For each selected file it folds the title, album and album artist of the
-// file's tag (for ASF: Title, WM/AlbumTitle, WM/AlbumArtist), sets only the
-// values that change, and at the end saves the files that changed.
+// The kid3-cli contender: run as `kid3-cli -c "execute @qml kid3_fold.qml" FOLDER`.
+// For each file of the folder it folds the title, album and album artist of
+// the file's tag (for ASF: Title, WM/AlbumTitle, WM/AlbumArtist), sets only
+// the values that change, and at the end saves the files that changed.
+//
+// It walks the folder with app.firstFile()/app.nextFile() in one loop. Kid3's
+// own example scripts wait 1 ms on a timer between files, and selecting each
+// file of a long list by its path takes time that grows with the list
+// (1,000 files: 44 s), so both are avoided to give kid3 its best time.
 import Kid3 1.1
 
 Kid3Script {
@@ -14,7 +19,8 @@ Kid3Script {
       })
     }
 
-    function doWork() {
+    var more = app.firstFile()
+    while (more) {
       for (var i = 0; i < names.length; ++i) {
         var old = app.getFrame(tagv2, names[i])
         var folded = fold(old)
@@ -22,21 +28,12 @@ Kid3Script {
           app.setFrame(tagv2, names[i], folded)
         }
       }
-      if (!nextFile()) {
-        var errors = app.saveDirectory()
-        if (errors.length > 0) {
-          console.log("not saved: " + errors)
-        }
-        Qt.quit()
-      } else {
-        setTimeout(doWork, 1)
-      }
+      more = app.nextFile()
     }
-
-    if (firstFile()) {
-      doWork()
-    } else {
-      Qt.quit()
+    var errors = app.saveDirectory()
+    if (errors.length > 0) {
+      console.log("not saved: " + errors)
     }
+    Qt.quit()
   }
 }

@@ -11,6 +11,7 @@ import argparse
 import os
 import shutil
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -19,6 +20,9 @@ import contenders  # noqa: E402
 import corpus  # noqa: E402
 import measure  # noqa: E402
 import report  # noqa: E402
+
+
+FAST_SECONDS = 0.1
 
 
 def out(line=""):
@@ -86,10 +90,14 @@ def bench_corpus(size, entries, source, pristine, tools, args, work):
             bad = len({n for n, _ in r.outcome.wrong + r.outcome.unreadable})
             r.failed = "wrong result in %d of %d files" % (bad, len(mine))
         r.io_empty = run_empty(c, work).io
-    for round_ in range(args.runs):
-        out("  round %d of %d" % (round_ + 1, args.runs))
+        # A tool that is done in a few milliseconds is timed more often: its
+        # start-up jitter is as large as its work.
+        r.rounds = args.fast_runs if first.seconds < FAST_SECONDS else args.runs
+    rounds = max([r.rounds for r in results if not r.failed] or [0])
+    for round_ in range(rounds):
+        out("  round %d of %d" % (round_ + 1, rounds))
         for r in results:
-            if r.failed:
+            if r.failed or len(r.times) >= r.rounds:
                 continue
             run, _ = run_on_copy(r.contender, r.entries, source, work)
             if run.status != 0:
@@ -108,6 +116,9 @@ def main(argv):
     parser.add_argument("--quick", action="store_true",
                         help="a short smoke: 3 files per writer and state, 2 rounds")
     parser.add_argument("--runs", type=int, help="timed rounds (default 5)")
+    parser.add_argument("--fast-runs", type=int,
+                        help="timed rounds for tools whose checked run took under %.1f s "
+                             "(default 15)" % FAST_SECONDS)
     parser.add_argument("--corpus", choices=sorted(corpus.SIZES), action="append",
                         help="only this corpus (repeatable)")
     parser.add_argument("--ffmpeg-per-group", type=int, default=10,
@@ -116,15 +127,19 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.runs is None:
         args.runs = 2 if args.quick else 5
-    if args.runs < 1:
-        parser.error("--runs must be at least 1")
+    if args.fast_runs is None:
+        args.fast_runs = args.runs if args.quick else max(args.runs, 15)
+    if args.runs < 1 or args.fast_runs < 1:
+        parser.error("--runs and --fast-runs must be at least 1")
     sizes = args.corpus or ["small", "large"]
 
+    started = time.monotonic()
     root = os.path.join(args.build, "bench-compare")
     tools = contenders.all_contenders(args.build)
     out("Tools: " + contenders.versions())
-    out("Each tool runs single-threaded over a list of files; %d timed rounds, fresh copies,"
-        " warm cache." % args.runs)
+    out("Each tool runs single-threaded over a list of files; %d timed rounds (%d for tools"
+        " done in under %.1f s), fresh copies, warm cache." % (args.runs, args.fast_runs,
+                                                              FAST_SECONDS))
     corpora = {}
     for size in sizes:
         manifest = corpus.make(os.path.join(root, "corpus"), size, log=out)
@@ -139,6 +154,8 @@ def main(argv):
                                      os.path.join(root, "work"))
         report.print_corpus("Results for %s" % size, corpora[size], out)
     report.print_goals(corpora, out)
+    out("")
+    out("The whole run took %.0f s." % (time.monotonic() - started))
     return 0
 
 

@@ -18,10 +18,13 @@ class Result:
         return not self.failed and bool(self.times)
 
     def per_file(self, startup_excluded=False):
-        """Median seconds per file."""
+        """Median seconds per file; with the start-up excluded, None when the
+        difference is lost in the noise of starting the process."""
         total = statistics.median(self.times)
         if startup_excluded:
-            total = max(total - statistics.median(self.empty_times), 0.0)
+            total -= statistics.median(self.empty_times)
+            if total <= 0:
+                return None
         return total / self.files
 
     def io_per_file(self, key):
@@ -29,23 +32,32 @@ class Result:
 
 
 def _ratio(a, b):
-    return a / b if b > 0 else float("inf")
+    """a / b, or None if either is unknown."""
+    return a / b if a is not None and b else None
+
+
+def _x(ratio):
+    return "n/a" if ratio is None else "%.2fx" % ratio
+
+
+def _ms(seconds):
+    return "n/a" if seconds is None else "%.4f" % (seconds * 1e3)
 
 
 def speed_table(results, ours):
-    rows = [("tool", "files", "median s", "min-max s", "files/s", "ms/file", "ms/file*",
-             "ours is", "ours is*")]
+    rows = [("tool", "files", "runs", "median s", "min-max s", "files/s", "ms/file",
+             "ms/file*", "ours is", "ours is*")]
     for r in results:
         if not r.timed:
             rows.append((r.contender.label, str(r.files), "failed: " + (r.failed or "not run")))
             continue
         pf, pfx = r.per_file(), r.per_file(True)
-        row = [r.contender.label, str(r.files), "%.4f" % statistics.median(r.times),
+        row = [r.contender.label, str(r.files), str(len(r.times)),
+               "%.4f" % statistics.median(r.times),
                "%.4f-%.4f" % (min(r.times), max(r.times)), "%.0f" % (1 / pf),
-               "%.4f" % (pf * 1e3), "%.4f" % (pfx * 1e3)]
+               _ms(pf), _ms(pfx)]
         if ours and ours.timed:
-            row += ["%.2fx" % _ratio(pf, ours.per_file()),
-                    "%.2fx" % _ratio(pfx, ours.per_file(True))]
+            row += [_x(_ratio(pf, ours.per_file())), _x(_ratio(pfx, ours.per_file(True)))]
         else:
             row += ["-", "-"]
         rows.append(tuple(row))
@@ -93,11 +105,12 @@ def print_corpus(title, results, out):
     out(title)
     print_table(speed_table(results, ours), out)
     out("  * start-up excluded: (median time - median time with no files) / files."
-        " 'ours is' = the tool's time per file / ours.")
-    if ours and ours.timed and lower and lower.timed:
-        out("  ours / lower bound throughput: %.2fx (start-up excluded: %.2fx)"
-            % (_ratio(lower.per_file(), ours.per_file()),
-               _ratio(lower.per_file(True), ours.per_file(True))))
+        " 'ours is' = the tool's time per file / ours'.")
+    for r in (by_key.get("ours"), by_key.get("pass")):
+        if r and r.timed and lower and lower.timed:
+            out("  %s / lower bound throughput: %s (start-up excluded: %s)"
+                % (r.contender.label, _x(_ratio(lower.per_file(), r.per_file())),
+                   _x(_ratio(lower.per_file(True), r.per_file(True)))))
     out("")
     print_table(io_table(results, ours), out)
     out("  Bytes and calls per file are those of the run over the files less those of"
@@ -117,41 +130,47 @@ def print_corpus(title, results, out):
                 out("  %s: %s: %s" % (r.contender.label, name, what))
 
 
+OURS = (("ours", "tarnwick-fold"), ("pass", "batch pass"))
+
+
 def goals(corpora):
-    """(goal, figure, met) rows over every corpus: corpora maps name -> results."""
+    """(goal, figure, met) rows over every corpus: corpora maps name -> results.
+    Each goal is judged for the command-line tool and for the batch pass alone."""
     rows = []
     for name, results in corpora.items():
         by_key = {r.contender.key: r for r in results}
-        ours = by_key.get("ours")
-        if not ours or not ours.timed:
-            rows.append(("%s: ours timed" % name, "ours did not run or failed", False))
-            continue
-        pfx = ours.per_file(True)
-        for key, need, what in (("lower", 0.8, "ours >= 0.8x lower bound throughput"),
-                                ("taglib", 5, "ours >= 5x TagLib"),
-                                ("mutagen", 8, "ours >= 8x mutagen")):
-            other = by_key.get(key)
-            if not other or not other.timed:
-                rows.append(("%s: %s" % (name, what), "%s not timed" % key, False))
+        for key, who in OURS:
+            ours = by_key.get(key)
+            if not ours or not ours.timed:
+                rows.append(("%s, %s: timed" % (name, who), "did not run or failed", False))
                 continue
-            ratio = _ratio(other.per_file(True), pfx)  # = ours' throughput / theirs
-            rows.append(("%s: %s" % (name, what), "%.2fx" % ratio, ratio >= need))
-        o = ours.outcome
-        rows.append(("%s: ours moves no media data" % name,
-                     "moved %d, changed %d" % (o.media_moved, o.media_changed),
-                     o.media_moved == 0 and o.media_changed == 0))
-        rows.append(("%s: ours writes nothing for clean files" % name,
-                     "%d clean files written" % o.clean_written, o.clean_written == 0))
+            pfx = ours.per_file(True)
+            for other_key, need, what in (("lower", 0.8, ">= 0.8x lower bound throughput"),
+                                          ("taglib", 5, ">= 5x TagLib"),
+                                          ("mutagen", 8, ">= 8x mutagen")):
+                other = by_key.get(other_key)
+                goal = "%s, %s: %s" % (name, who, what)
+                if not other or not other.timed:
+                    rows.append((goal, "%s not timed" % other_key, False))
+                    continue
+                ratio = _ratio(other.per_file(True), pfx)  # = ours' throughput / theirs
+                rows.append((goal, _x(ratio), ratio is not None and ratio >= need))
+            o = ours.outcome
+            rows.append(("%s, %s: moves no media data" % (name, who),
+                         "moved %d, changed %d" % (o.media_moved, o.media_changed),
+                         o.media_moved == 0 and o.media_changed == 0))
+            rows.append(("%s, %s: writes nothing for clean files" % (name, who),
+                         "%d clean files written" % o.clean_written, o.clean_written == 0))
     small, large = corpora.get("small"), corpora.get("large")
-    if small and large:
-        s = next((r for r in small if r.contender.key == "ours" and r.timed), None)
-        l = next((r for r in large if r.contender.key == "ours" and r.timed), None)
+    for key, who in OURS if small and large else ():
+        s = next((r for r in small if r.contender.key == key and r.timed), None)
+        l = next((r for r in large if r.contender.key == key and r.timed), None)
         if s and l:
             ratio = _ratio(l.per_file(True), s.per_file(True))
-            rows.append(("large files cost the same per file as small ones (within 1.5x)",
-                         "%.4f ms vs %.4f ms per file: %.2fx"
-                         % (l.per_file(True) * 1e3, s.per_file(True) * 1e3, ratio),
-                         ratio <= 1.5))
+            rows.append(("%s: large files cost what small ones do (within 1.5x)" % who,
+                         "%s vs %s ms/file: %s"
+                         % (_ms(l.per_file(True)), _ms(s.per_file(True)), _x(ratio)),
+                         ratio is not None and ratio <= 1.5))
     return rows
 
 
@@ -160,5 +179,6 @@ def print_goals(corpora, out):
     out("Goals (per-file times with start-up excluded):")
     rows = goals(corpora)
     width = max(len(g) for g, _, _ in rows) if rows else 0
+    fwidth = max(len(f) for _, f, _ in rows) if rows else 0
     for goal, figure, met in rows:
-        out("  %s  %-34s %s" % (goal.ljust(width), figure, "met" if met else "MISSED"))
+        out("  %s  %s  %s" % (goal.ljust(width), figure.ljust(fwidth), "met" if met else "MISSED"))
