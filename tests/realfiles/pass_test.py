@@ -7,7 +7,7 @@ import unittest
 
 import asf_fixtures as fx
 from realfile_tools import (RealFileCase, decoded_md5, differing_offsets, expected_offsets,
-                            mutagen_values, original, probe, run_driver)
+                            mutagen_values, original, probe, run_driver, taglib_values)
 
 # ffprobe's names for the folded attributes. Its "title" comes from the ECD's
 # lowercase "title" when the file has one (ffmpeg writes both), and that copy
@@ -35,6 +35,8 @@ class OnePassTest(RealFileCase):
 
                 for name, (_, after) in f.values.items():
                     self.assertEqual(mutagen_values(path, name)[0], after, name)
+                folded = {name: after for name, (_, after) in f.values.items()}
+                self.assertEqual(taglib_values(path, list(folded)), folded)
                 for name, value in f.kept:
                     seen = mutagen_values(path, name)
                     self.assertTrue(seen, name)

@@ -1,6 +1,6 @@
-"""What the real-file tests share: where things are, copies of the fixture set,
-the tools under test, and the independent readers (mutagen, ffprobe, ffmpeg,
-cmp)."""
+"""What the real-file tests share: where things are, copies of the fixture
+set, the tools under test, and the independent readers (mutagen, ffprobe,
+TagLib through kid3-cli, ffmpeg, cmp)."""
 
 import ctypes
 import json
@@ -62,6 +62,18 @@ def mutagen_values(path, name):
     """Every value of that name as mutagen reads it, CD first, then ECD, then
     the Header Extension's objects."""
     return [v.value for v in ASF(path).tags.get(name, [])]
+
+
+TAGLIB_KEYS = {"Title": "title", "WM/AlbumTitle": "album", "WM/AlbumArtist": "albumartist"}
+
+
+def taglib_values(path, names):
+    """The values as TagLib reads them (through kid3-cli), by attribute name."""
+    cmd = ["kid3-cli"]
+    for name in names:
+        cmd += ["-c", "get " + TAGLIB_KEYS[name]]
+    out = subprocess.run(cmd + [path], capture_output=True, check=True, timeout=TIMEOUT).stdout
+    return dict(zip(names, out.decode().split("\n")))
 
 
 def probe(path):

@@ -8,7 +8,7 @@ import unittest
 
 import asf_fixtures as fx
 from realfile_tools import (RealFileCase, editor_value, mutagen_values, original, probe,
-                            run_attr)
+                            run_attr, taglib_values)
 
 LONG = "A longer title, " * 8            # 128 units more or less: fits any padding here
 HUGE = "Growth beyond every padding. " * 150  # 4350 units: 8700 bytes
@@ -47,6 +47,7 @@ class SizeChangingSaveTest(RealFileCase):
                     self.assertEqual(editor_value(path, attr),
                                      (1, value.encode("utf-16-le") + b"\0\0"), attr)
                     self.assertEqual(mutagen_values(path, attr)[0], value, attr)
+                self.assertEqual(taglib_values(path, list(edits)), edits)
                 f = fx.fixture(name)
                 for attr, (before, _) in f.values.items():
                     if attr not in edits:
