@@ -103,9 +103,11 @@ private:
                             index, &children);
     }
 
+    // Descriptors and records only: the Content Description fields do not count.
     HRESULT CountAttributes(std::uint16_t count, std::size_t available, std::size_t minimum) {
         if (static_cast<std::size_t>(count) * minimum > available) return WMED_E_DAMAGED;
-        if (out_->attributes.size() + count > kMaxAttributes) return WMED_E_LIMIT;
+        if (records_ + count > kMaxAttributes) return WMED_E_LIMIT;
+        records_ += count;
         return S_OK;
     }
 
@@ -185,6 +187,7 @@ private:
 
     const std::uint8_t* bytes_;
     AsfHeader* out_;
+    std::size_t records_ = 0;
 };
 
 void NoteFirstObjects(AsfHeader* out) {

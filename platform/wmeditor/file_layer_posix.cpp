@@ -56,6 +56,8 @@ std::string FolderOf(const std::string& path) {
 
 constexpr std::size_t kCopyBufferBytes = 1u << 20;
 constexpr std::size_t kKernelCopyChunk = 1u << 30;
+// The bytes of the target's name kept in a temporary file's name (255 at most).
+constexpr std::size_t kTempNameKeeps = 200;
 
 // Holds no state, so one instance serves every editor on every thread.
 class PosixFileLayer final : public FileLayer {
@@ -140,7 +142,12 @@ public:
         *handle = kNoHandle;
         std::string name;
         if (!Utf16PathToUtf8(target, &name)) return IoStatus::BadPath;
-        std::string pattern = FolderOf(name) + "/.tarnwick-XXXXXX";
+        // ".<target's name>.tarnwick-XXXXXX", so that one left by a killed save
+        // says whose it is; the name is cut to stay within a name's limit.
+        const std::size_t slash = name.rfind('/');
+        const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::string pattern = FolderOf(name) + "/." + base.substr(0, kTempNameKeeps) +
+                              ".tarnwick-XXXXXX";
         const int fd = mkostemp(pattern.data(), O_CLOEXEC); // O_EXCL, mode 0600
         if (fd < 0) return LastError();
         *handle = fd;

@@ -237,6 +237,13 @@ TEST(BadInput, ObjectAndAttributeLimitsMetAndExceededByOne) {
          [&] { return BuildFile(WithChildren({HeaderExtension(paddings(kMaxObjects - 1))})); }, WMED_E_LIMIT},
         {"attributes at the limit",
          [&] { return SimpleFile({ExtendedContent(descriptors(kMaxAttributes))}); }, S_OK},
+        {"attributes at the limit, the content description first",
+         [&] {
+             return SimpleFile({ContentDescription(Utf16(u"T"), Utf16(u"A"), Utf16(u"C"), Utf16(u"D"),
+                                                   Utf16(u"R")),
+                                ExtendedContent(descriptors(kMaxAttributes))});
+         },
+         S_OK},
         {"attributes one over",
          [&] { return SimpleFile({ExtendedContent(descriptors(kMaxAttributes + 1))}); }, WMED_E_LIMIT},
         {"attributes one over, in all",

@@ -24,6 +24,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<WriteCall> writes; // every WriteAt that reached the file
+    std::vector<wmeditor::PathString> tempPaths; // every temporary file created
 
     // The `failOccurrence`-th call (from 1) named `failName` fails with `failWith`.
     std::string failName;
@@ -39,6 +40,7 @@ public:
     void Reset() {
         calls.clear();
         writes.clear();
+        tempPaths.clear();
     }
 
     IoStatus OpenRead(const WCHAR* path, FileHandle* handle) override {
@@ -93,7 +95,9 @@ public:
     IoStatus CreateTempBeside(const WCHAR* target, FileHandle* handle,
                               wmeditor::PathString* tempPath) override {
         if (Failing("CreateTempBeside")) return failWith;
-        return inner_.CreateTempBeside(target, handle, tempPath);
+        const IoStatus status = inner_.CreateTempBeside(target, handle, tempPath);
+        if (status == IoStatus::Ok) tempPaths.push_back(*tempPath);
+        return status;
     }
     IoStatus CopyPermissions(FileHandle handle, const wmeditor::FileStat& like) override {
         if (Failing("CopyPermissions")) return failWith;

@@ -264,6 +264,23 @@ TEST(SaveResize, RewriteMakesItsCallsInOrder) {
                                         "CreateTempBeside", "CopyPermissions", "WriteAt",
                                         "CopyRange", "Sync", "Stat", "ReadAt", "StatPath", "Stat",
                                         "Close", "Close", "RenameOver", "SyncDirectoryOf"}));
+    // The temporary file lay beside the target and was named after it.
+    ASSERT_EQ(layer.tempPaths.size(), 1u);
+    const Path16 prefix = Wide(folder.File(".a.wma.tarnwick-"));
+    EXPECT_EQ(layer.tempPaths[0].substr(0, prefix.size()), prefix);
+    EXPECT_EQ(layer.tempPaths[0].size(), prefix.size() + 6);
+}
+
+TEST(SaveResize, ALongNameStillGetsATemporaryFileBesideIt) {
+    TempFolder folder;
+    const std::string path = folder.File(std::string(250, 'n') + ".wma"); // 254 bytes
+    WriteFile(path, TaggedFile(PaddingAt::None));
+    EditorHarness h;
+    ASSERT_EQ(h.Open(path), S_OK);
+    ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
+    ASSERT_EQ(h.Flush(), S_OK);
+    EXPECT_EQ(ReadBack(path, u"Title").bytes, Utf16(u"Longer than it was"));
+    EXPECT_EQ(folder.Names().size(), 1u);
 }
 
 struct StepCase {
