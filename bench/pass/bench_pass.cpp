@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     char cells[8][32];
     std::snprintf(cells[0], sizeof cells[0], "%zu", paths.size());
     std::snprintf(cells[1], sizeof cells[1], "%.2f", bytes / n / 1e6);
-    std::snprintf(cells[2], sizeof cells[2], "%.3f", seconds);
+    std::snprintf(cells[2], sizeof cells[2], "%.4f", seconds);
     std::snprintf(cells[3], sizeof cells[3], "%.0f", n / seconds);
     std::snprintf(cells[4], sizeof cells[4], "%.0f", (after.rchar - before.rchar) / n);
     std::snprintf(cells[5], sizeof cells[5], "%.0f", (after.wchar - before.wchar) / n);
