@@ -145,6 +145,12 @@ TEST_F(DialogTest, CommandLineEntryFirstThenDropsInOrderDuplicatesToo) {
                                                     u"/music/a.wma"}));
 }
 
+TEST(DialogBoxParamW, FailsWithoutTemplateOrProcedure) {
+    EXPECT_EQ(DialogBoxParamW(nullptr, TEXT("DLG2"), nullptr, FileListDialogProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamW(nullptr, TEXT("DLG1"), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(OpenDialog(), nullptr);
+}
+
 TEST_F(DialogTest, NoCommandLineEntryStartsEmpty) {
     std::vector<std::u16string> entries{u"sentinel"};
     RunDialog(nullptr, [&](DialogWindow* dialog) { entries = Entries(dialog); });
