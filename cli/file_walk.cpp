@@ -1,6 +1,7 @@
 #include "file_walk.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <unordered_set>
@@ -17,13 +18,14 @@ struct IdentityHash {
 
 class Walk {
 public:
-    std::vector<WorkItem> items;
+    Walk(const std::function<void(WorkItem)>& found, const std::function<void()>& folderDone)
+        : found_(found), folderDone_(folderDone) {}
 
     void AddRoot(const std::filesystem::path& path) {
         std::error_code error;
         const auto status = std::filesystem::status(path, error);
         if (status.type() == std::filesystem::file_type::not_found) {
-            items.push_back({path, ItemOrigin::Named, "no such file or folder"});
+            found_({path, ItemOrigin::Named, "no such file or folder"});
         } else if (status.type() == std::filesystem::file_type::directory) {
             AddFolder(path);
         } else {
@@ -32,6 +34,8 @@ public:
     }
 
 private:
+    const std::function<void(WorkItem)>& found_;
+    const std::function<void()>& folderDone_;
     std::unordered_set<FileIdentity, IdentityHash> seenFiles_;
     std::unordered_set<FileIdentity, IdentityHash> seenFolders_;
 
@@ -39,7 +43,7 @@ private:
         FileIdentity identity;
         // A file without an identity cannot be found again: the pass reports it.
         if (IdentityOf(path, &identity) && !seenFiles_.insert(identity).second) return;
-        items.push_back({path, origin});
+        found_({path, origin});
     }
 
     void AddFolder(const std::filesystem::path& folder) {
@@ -53,11 +57,14 @@ private:
              it.increment(error))
             entries.push_back(*it);
         if (error) {
-            items.push_back({folder, ItemOrigin::Found, "cannot be read"});
+            found_({folder, ItemOrigin::Found, "cannot be read"});
+            folderDone_();
             return;
         }
+        // The paths differ only after the folder's own path: this is the order
+        // of the names.
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return a.path().filename().native() < b.path().filename().native();
+            return a.path().native() < b.path().native();
         });
 
         for (const auto& entry : entries) {
@@ -73,6 +80,7 @@ private:
                 AddFile(entry.path(), ItemOrigin::Found);
             }
         }
+        folderDone_();
     }
 };
 
@@ -81,19 +89,27 @@ private:
 bool HasMediaExtension(const std::filesystem::path& path) {
     const auto& name = path.native();
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-    std::string extension;
-    for (std::size_t i = name.size() - 3; i < name.size(); ++i) {
-        const auto unit =
-            static_cast<std::make_unsigned_t<std::filesystem::path::value_type>>(name[i]);
+    char extension[4] = {};
+    for (int i = 0; i < 3; ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<std::filesystem::path::value_type>>(
+            name[name.size() - 3 + i]);
         if (unit > 0x7F) return false;
         const char letter = static_cast<char>(unit);
-        extension.push_back(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+        extension[i] = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter;
     }
-    return extension == "wma" || extension == "wmv" || extension == "asf";
+    const std::string_view text(extension, 3);
+    return text == "wma" || text == "wmv" || text == "asf";
+}
+
+void WalkPaths(const std::vector<std::filesystem::path>& roots,
+               const std::function<void(WorkItem)>& found,
+               const std::function<void()>& folderDone) {
+    Walk walk(found, folderDone);
+    for (const auto& root : roots) walk.AddRoot(root);
 }
 
 std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots) {
-    Walk walk;
-    for (const auto& root : roots) walk.AddRoot(root);
-    return std::move(walk.items);
+    std::vector<WorkItem> items;
+    WalkPaths(roots, [&](WorkItem item) { items.push_back(std::move(item)); });
+    return items;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 enum class ItemOrigin {
@@ -24,5 +25,11 @@ bool HasMediaExtension(const std::filesystem::path& path);
 // media files below it, depth first, each folder's entries in byte order of
 // their names. Symbolic links to folders are not followed (those named on the
 // command line are). A file reached twice, by any path, is listed once, at the
-// first place it was reached.
+// first place it was reached. Each item is handed to `found` as soon as it is
+// known; `folderDone` is called after each folder's files.
+void WalkPaths(const std::vector<std::filesystem::path>& roots,
+               const std::function<void(WorkItem)>& found,
+               const std::function<void()>& folderDone = [] {});
+
+// The same, as a list.
 std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots);

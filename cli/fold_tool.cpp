@@ -20,10 +20,8 @@ void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputc('\n', stream);
 }
 
-unsigned WorkerCount(const Options& options, std::size_t files) {
-    unsigned jobs = options.jobs ? options.jobs : std::thread::hardware_concurrency();
-    jobs = std::max(jobs, 1u);
-    return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(files, 1)));
+unsigned WorkerCount(const Options& options) {
+    return options.jobs ? options.jobs : std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 class Editors {
@@ -61,8 +59,7 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         return 0;
     }
 
-    const std::vector<WorkItem> items = CollectWorkItems(options.paths);
-    const unsigned workers = WorkerCount(options, items.size());
+    const unsigned workers = WorkerCount(options);
     Editors editors;
     if (!editors.Create(workers)) {
         std::fprintf(stderr, "%s: cannot create the metadata editor\n", kProgramName);
@@ -70,10 +67,11 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     }
 
     const PassMode mode = options.dryRun ? PassMode::Preview : PassMode::Write;
-    Progress progress(!options.quiet && StderrIsTerminal() ? stderr : nullptr, items.size());
+    Progress progress(!options.quiet && StderrIsTerminal() ? stderr : nullptr);
+    WorkList work;
     Tally tally;
     std::size_t emitted = 0;
-    OrderedOutput<FileResult> output(items.size(), [&](FileResult& result) {
+    OrderedOutput<FileResult> output([&](FileResult& result) {
         switch (result.outcome) {
         case FileOutcome::Changed:
             ++tally.changed;
@@ -98,16 +96,32 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
             PrintLine(stderr, result.line);
             break;
         }
-        progress.Update(++emitted);
+        progress.Update(++emitted, work.Size());
     });
 
-    WorkQueue queue(items.size());
-    RunOnThreads(workers, [&](unsigned worker) {
-        auto report = std::make_unique<PassReport>();
-        std::size_t index;
-        while (queue.Take(&index))
-            output.Complete(index, FoldFile(editors[worker], items[index], mode, report.get()));
-    });
+    // The workers start on the first file the walk finds.
+    RunWithWorkers(
+        workers,
+        [&](unsigned worker) {
+            auto report = std::make_unique<PassReport>();
+            std::size_t index;
+            const WorkItem* item;
+            while (work.Take(&index, &item))
+                output.Complete(index, FoldFile(editors[worker], *item, mode, report.get()));
+        },
+        [&] {
+            // Handed on a folder at a time, and in between when a folder is large.
+            std::vector<WorkItem> batch;
+            WalkPaths(
+                options.paths,
+                [&](WorkItem item) {
+                    batch.push_back(std::move(item));
+                    if (batch.size() == 256) work.Append(batch);
+                },
+                [&] { work.Append(batch); });
+            work.Append(batch);
+            work.Close();
+        });
 
     progress.Clear();
     std::fflush(stdout);

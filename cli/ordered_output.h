@@ -3,32 +3,34 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <optional>
 #include <utility>
-#include <vector>
 
 template <class Result>
 class OrderedOutput {
 public:
-    // `emit` is called once per index, in index order, never from two threads
-    // at once.
-    OrderedOutput(std::size_t count, std::function<void(Result&)> emit)
-        : slots_(count), emit_(std::move(emit)) {}
+    // `emit` is called once per index, in index order from 0, never from two
+    // threads at once.
+    explicit OrderedOutput(std::function<void(Result&)> emit) : emit_(std::move(emit)) {}
 
-    // Stores the result of `index` and emits every result that is now next in
-    // line. Safe to call from any thread; each index once.
+    // Hands on the result of `index` if it is next in line, with every held
+    // result that follows it; holds it otherwise. Safe from any thread; each
+    // index once.
     void Complete(std::size_t index, Result result) {
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_[index] = std::move(result);
-        while (next_ < slots_.size() && slots_[next_]) {
-            emit_(*slots_[next_]);
-            slots_[next_].reset();
-            ++next_;
+        if (index != next_) {
+            held_.emplace(index, std::move(result));
+            return;
         }
+        emit_(result);
+        ++next_;
+        for (auto it = held_.begin(); it != held_.end() && it->first == next_;
+             it = held_.erase(it), ++next_)
+            emit_(it->second);
     }
 
-    // The number of results emitted so far.
+    // The number of results handed on so far.
     std::size_t Emitted() {
         std::lock_guard<std::mutex> lock(mutex_);
         return next_;
@@ -36,7 +38,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<std::optional<Result>> slots_;
+    std::map<std::size_t, Result> held_; // completed early, waiting for their turn
     std::size_t next_ = 0;
     std::function<void(Result&)> emit_;
 };

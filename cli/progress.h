@@ -8,15 +8,14 @@
 
 class Progress {
 public:
-    Progress(std::FILE* terminal, std::size_t total); // a null terminal shows nothing
-    // Files done so far; redraws when the last drawing is old enough.
-    void Update(std::size_t done);
+    explicit Progress(std::FILE* terminal); // a null terminal shows nothing
+    // Files done and found so far; redraws when the last drawing is old enough.
+    void Update(std::size_t done, std::size_t total);
     // Wipes the line, so that other output can take its place.
     void Clear();
 
 private:
     std::FILE* terminal_;
-    std::size_t total_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point drawn_;
     std::size_t shownWidth_ = 0;

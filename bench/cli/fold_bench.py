@@ -2,18 +2,22 @@
 """Throughput and peak memory of tarnwick-fold over a library of small files.
 
     fold_bench.py --fold build/cli/tarnwick-fold [--lower-bound PROGRAM]
-                  [--files 10000] [--work DIR] [--repeat 3]
+                  [--pass-driver PROGRAM] [--files 10000] [--work DIR]
+                  [--repeat 3]
 
 The library: FILES real .wma files (made by ffmpeg through asf_fixtures), half
 of them needing the fold, 100 to a folder. Before every timed run the library
-is laid anew from its template (a real run leaves it folded) and every file is
-read once, so the page cache is warm. Each figure is the best of REPEAT runs.
+is laid anew from its template (a real run leaves it folded), synced, and every
+file is read once, so the page cache is warm and no write-back is pending. Each
+figure is the best of REPEAT runs.
 
 It prints files per second and peak resident memory for a real run at -j 1
 and at the default -j, a dry run at both, and the real run at a range of -j to
 show how far it scales. With --lower-bound it also runs the raw-I/O lower
 bound (open, read the header, close, for every file) in the same session and
-prints tarnwick-fold's -j 1 throughput as a fraction of it.
+prints tarnwick-fold's -j 1 throughput as a fraction of it. With
+--pass-driver it runs the dialog's own pass over the same files with one
+editor: what any single-threaded use of the editor can reach.
 """
 
 import argparse
@@ -29,6 +33,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 import asf_fixtures  # noqa: E402
 
 PER_FOLDER = 100
+TIME = "/usr/bin/time"  # GNU time (Debian package "time")
 
 
 def make_template(work, files):
@@ -49,6 +54,7 @@ def lay_library(template, library):
     if os.path.exists(library):
         shutil.rmtree(library)
     shutil.copytree(template, library)
+    os.sync()  # no write-back of the copy during the timed run
     for folder, _, names in os.walk(library):  # warm the page cache
         for name in names:
             with open(os.path.join(folder, name), "rb") as f:
@@ -57,19 +63,23 @@ def lay_library(template, library):
 
 
 def timed(command, cwd):
-    """Runs the command; returns (seconds, peak resident KiB, its stderr)."""
-    with tempfile.TemporaryFile() as errors:
+    """Runs the command; returns (seconds, peak resident KiB, its stderr).
+
+    The peak comes from GNU time, which starts the program from a small
+    process of its own: a child forked from this Python would count Python's
+    pages in its peak."""
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=errors)
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.call([TIME, "-f", "%M", "-o", peak.name] + command, cwd=cwd,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=errors)
         seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
         errors.seek(0)
         err = errors.read().decode(errors="replace")
-    if process.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (command[0], process.returncode, err))
-    return seconds, usage.ru_maxrss, err
+        kib = int(peak.read().split()[-1])
+    if status != 0:
+        raise RuntimeError("%s failed (%d): %s" % (command[0], status, err))
+    return seconds, kib, err
 
 
 def best(template, library, command, repeat, relay):
@@ -87,10 +97,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--fold", required=True, help="the tarnwick-fold program")
     parser.add_argument("--lower-bound", help="the raw-I/O lower bound program")
+    parser.add_argument("--pass-driver",
+                        help="the dialog's pass over named files, one editor (ours_driver)")
     parser.add_argument("--files", type=int, default=10000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--work", help="scratch folder (default: a new one in /tmp)")
     args = parser.parse_args()
+    args.fold = os.path.abspath(args.fold)  # the runs start inside the library
+    for tool in ("lower_bound", "pass_driver"):
+        if getattr(args, tool):
+            setattr(args, tool, os.path.abspath(getattr(args, tool)))
 
     work = args.work or tempfile.mkdtemp(prefix="fold-bench-")
     os.makedirs(work, exist_ok=True)
@@ -114,12 +130,15 @@ def main():
             sys.stdout.flush()
             return n / seconds, err
 
+        # The two programs from bench/compare take the files by name, and fold
+        # and write like a real run.
+        names = sorted(os.path.join(folder, name) for folder in os.listdir(template)
+                       for name in os.listdir(os.path.join(template, folder)))
         lower = None
         if args.lower_bound:
-            # It takes the files by name; it folds and writes like a real run.
-            names = sorted(os.path.join(folder, name) for folder in os.listdir(template)
-                           for name in os.listdir(os.path.join(template, folder)))
             lower, _ = row("raw-I/O lower bound (one thread)", [args.lower_bound] + names)
+        if args.pass_driver:
+            row("the dialog's pass, one editor", [args.pass_driver] + names)
         one, err = row("tarnwick-fold -j 1", [args.fold, "-q", "-j", "1", "."])
         default, _ = row("tarnwick-fold (default -j %d)" % cores, [args.fold, "-q", "."])
         row("tarnwick-fold -n -j 1", [args.fold, "-q", "-n", "-j", "1", "."], relay=False)

@@ -280,9 +280,10 @@ class FoldToolTest(unittest.TestCase):
                 os.close(follower)
         other = change_line(b"lib/other/windows_style.asf", "windows_style.wma") + b"\n"
         self.assertEqual(out, other + self.expected_stdout().replace(other, b""))
-        # The first result always draws the line; what stays on the screen is
+        # The first result always draws the line (files done, files found so
+        # far, files per second); what stays on the screen is
         # what a run without a terminal prints: every drawing was wiped.
-        self.assertRegex(err, rb"tarnwick-fold: \d+/13 files, \d+ files/s")
+        self.assertRegex(err, rb"tarnwick-fold: \d+/\d+ files, \d+ files/s")
         self.assertEqual(screen(err), [line.decode() for line in PASSED_OVER] +
                          [self.expected_summary("changed", len(CHANGED_ORDER)).decode().rstrip("\n")])
 

@@ -11,7 +11,7 @@ namespace {
 
 TEST(OrderedOutputTest, HoldsBackUntilTheNextIsDone) {
     std::vector<int> emitted;
-    OrderedOutput<int> output(4, [&](int& value) { emitted.push_back(value); });
+    OrderedOutput<int> output([&](int& value) { emitted.push_back(value); });
     output.Complete(2, 20);
     output.Complete(1, 10);
     EXPECT_TRUE(emitted.empty());
@@ -29,7 +29,7 @@ TEST(OrderedOutputTest, ManyThreadsInShuffledOrder) {
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
 
     std::vector<std::size_t> emitted;
-    OrderedOutput<std::size_t> output(count, [&](std::size_t& value) { emitted.push_back(value); });
+    OrderedOutput<std::size_t> output([&](std::size_t& value) { emitted.push_back(value); });
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
