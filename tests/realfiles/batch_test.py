@@ -73,6 +73,17 @@ class BatchTest(RealFileCase):
         self.assertEqual(os.listdir(folder), [])
         self.assertFalse(os.path.exists(absent))
 
+    def test_value_larger_than_the_buffer_is_left_alone(self):
+        # 1100 units and the NUL: 2202 bytes, more than the pass's 2048-byte buffer.
+        long_title = "Ｌ" * 1100
+        path = os.path.join(self.tmp, "long.wma")
+        fx.Maker(os.path.join(self.tmp, "make")).ffmpeg_tagged(
+            original("ffmpeg_clean.wma"), path,
+            {"Title": long_title, "WM/AlbumArtist": "ＳＨＯＲＴ"})
+        self.assertEqual(run_driver(path).returncode, 0)
+        self.assertEqual(mutagen_values(path, "Title")[0], long_title)
+        self.assertEqual(mutagen_values(path, "WM/AlbumArtist")[0], "SHORT")
+
     def test_names_the_paths_must_carry(self):
         names = list(fx.NAMED_COPIES) + [
             "Ｆｕｌｌ　ｗｉｄｔｈ　ｎａｍｅ.wma",

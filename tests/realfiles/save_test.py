@@ -36,9 +36,12 @@ TRUE_DURATION_FROM = "ffmpeg_fullwidth.wma"
 class SizeChangingSaveTest(RealFileCase):
     def test_saves(self):
         _, true_duration = probe(original(TRUE_DURATION_FROM))
-        for name, edits, length in CASES:
+        for i, (name, edits, length) in enumerate(CASES):
             with self.subTest(file=name, edits=sorted(edits), length=length):
-                path = self.copy(name)
+                folder = os.path.join(self.tmp, str(i))
+                os.mkdir(folder)
+                path = self.copy(name, os.path.join(folder, name))
+                os.chmod(path, 0o640)
                 args = [item for pair in edits.items() for item in pair]
                 done = run_attr("set", path, *args)
                 self.assertEqual(done.returncode, 0, done.stderr.decode())
@@ -65,6 +68,11 @@ class SizeChangingSaveTest(RealFileCase):
                 self.assertEqual(fx.media_bytes(path), fx.media_bytes(original(name)))
                 self.assertEqual(header.file_size, os.path.getsize(path))
                 self.assertEqual(probe(path)[1], true_duration)
+
+                # A rewrite beside the file keeps its permissions and leaves
+                # nothing behind.
+                self.assertEqual(os.stat(path).st_mode & 0o7777, 0o640)
+                self.assertEqual(os.listdir(folder), [name])
 
                 old_size = os.path.getsize(original(name))
                 if length == "same":
