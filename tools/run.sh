@@ -18,6 +18,15 @@ elif [ $# -eq 1 ]; then
   file=$(realpath -sm -- "$1") # before the cd below
 fi
 
+headless=false
+[ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
+
+if [ -n "$file" ] && $headless; then
+  echo "No display to show the dialog on. Run tools/run.sh without a file for the demo," >&2
+  echo "which uses a virtual display." >&2
+  exit 1
+fi
+
 cd "$(dirname "$0")/.."
 tools/setup.sh
 build=${TARNWICK_BUILD_DIR:-build}
@@ -25,15 +34,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tarnwick
 program=$(realpath -- "$build")/shell/tarnwick
 
-headless=false
-[ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
-
 if [ -n "$file" ]; then
-  if $headless; then
-    echo "No display to show the dialog on. Run tools/run.sh without a file for the demo," >&2
-    echo "which uses a virtual display." >&2
-    exit 1
-  fi
   exec "$program" "$file"
 fi
 
