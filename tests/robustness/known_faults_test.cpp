@@ -255,9 +255,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, KnownFault, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t Count(const Bytes& haystack, const Bytes& needle) {
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     std::size_t n = 0;
     for (auto it = haystack.begin();
-         (it = std::search(it, haystack.end(), needle.begin(), needle.end())) != haystack.end(); ++it)
+         (it = std::search(it, haystack.end(), searcher)) != haystack.end(); ++it)
         ++n;
     return n;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -100,40 +101,57 @@ void Truncations(const Bytes& file, std::vector<Mutation>& out) {
         out.push_back({"cut at " + std::to_string(length), Bytes(file.begin(), file.begin() + length)});
 }
 
-std::vector<std::pair<std::string, Bytes>> GoodFiles() {
-    std::vector<std::pair<std::string, Bytes>> files = {
-        {"typical", TypicalFile()},
-        {"typical with padding", TypicalFile(64)},
-        {"library", File({FileProperties(), StreamProperties(),
+struct GoodFile {
+    std::string name;
+    Bytes bytes;
+};
+
+void PrintTo(const GoodFile& file, std::ostream* out) { *out << file.name; }
+
+std::vector<GoodFile> GoodFiles() {
+    std::vector<GoodFile> files = {
+        {"Typical", TypicalFile()},
+        {"TypicalWithPadding", TypicalFile(64)},
+        {"Library", File({FileProperties(), StreamProperties(),
                           HeaderExtension(MetadataRecords(
                               kMetadataLibrary, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})),
                           ContentDescription(kFullWidthTitle)})},
     };
-    for (const auto& entry : std::filesystem::directory_iterator(TARNWICK_SEED_DIR))
-        files.push_back({entry.path().filename().string(), ReadFile(entry.path())});
+    // The seeds of the fuzz corpus, made by ffmpeg, mutagen and kid3-cli.
+    for (const auto& entry : std::filesystem::directory_iterator(TARNWICK_SEED_DIR)) {
+        std::string name = entry.path().stem().string();
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        files.push_back({name, ReadFile(entry.path())});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const GoodFile& a, const GoodFile& b) { return a.name < b.name; });
     return files;
 }
 
-TEST(MalformedSweep, EveryMalformedFileIsPassedOverUnchanged) {
+class MalformedSweep : public testing::TestWithParam<GoodFile> {};
+
+TEST_P(MalformedSweep, EveryMalformedFileIsPassedOverUnchanged) {
+    const GoodFile& good = GetParam();
     TempDir dir;
-    std::size_t tried = 0, unchanged = 0;
-    for (const auto& [name, good] : GoodFiles()) {
-        // The good file itself must fold: otherwise refusing its mutations proves nothing.
-        ASSERT_EQ(RunPassOn(dir, good).outcome, Outcome::Folded) << name;
-        std::vector<Mutation> mutations;
-        SizeMutations(good, mutations);
-        FieldMutations(good, mutations);
-        Truncations(good, mutations);
-        for (const auto& [what, bytes] : mutations) {
-            const PassRun run = RunPassOn(dir, bytes);
-            ++tried;
-            if (run.after == run.before) ++unchanged;
-            EXPECT_EQ(run.outcome, Outcome::Refused)
-                << name << ", " << what << ": " << OutcomeName(run.outcome) << " " << run.why;
-        }
+    // The good file itself must fold: otherwise refusing its mutations proves nothing.
+    ASSERT_EQ(RunPassOn(dir, good.bytes).outcome, Outcome::Folded);
+    std::vector<Mutation> mutations;
+    SizeMutations(good.bytes, mutations);
+    FieldMutations(good.bytes, mutations);
+    Truncations(good.bytes, mutations);
+    std::size_t unchanged = 0;
+    for (const auto& [what, bytes] : mutations) {
+        const PassRun run = RunPassOn(dir, bytes);
+        if (run.after == run.before) ++unchanged;
+        EXPECT_EQ(run.outcome, Outcome::Refused)
+            << what << ": " << OutcomeName(run.outcome) << " " << run.why;
     }
-    std::printf("malformed cases tried: %zu, left unchanged: %zu\n", tried, unchanged);
-    EXPECT_EQ(unchanged, tried);
+    std::printf("%s: malformed cases tried: %zu, left unchanged: %zu\n", good.name.c_str(),
+                mutations.size(), unchanged);
+    EXPECT_EQ(unchanged, mutations.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(GoodFiles, MalformedSweep, testing::ValuesIn(GoodFiles()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
