@@ -20,6 +20,13 @@ void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputc('\n', stream);
 }
 
+// A line on the standard error follows every line before it on the standard
+// output, also when both go to one file.
+void PrintProblem(const std::string& line) {
+    std::fflush(stdout);
+    PrintLine(stderr, line);
+}
+
 unsigned WorkerCount(const Options& options) {
     return options.jobs ? options.jobs : std::max(std::thread::hardware_concurrency(), 1u);
 }
@@ -87,13 +94,13 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
             ++tally.passedOver;
             if (!options.quiet) {
                 progress.Clear();
-                PrintLine(stderr, result.line);
+                PrintProblem(result.line);
             }
             break;
         case FileOutcome::Failed:
             ++tally.failed;
             progress.Clear();
-            PrintLine(stderr, result.line);
+            PrintProblem(result.line);
             break;
         }
         progress.Update(++emitted, work.Size());
@@ -124,7 +131,7 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         });
 
     progress.Clear();
+    if (!options.quiet) PrintProblem(SummaryLine(tally, options.dryRun));
     std::fflush(stdout);
-    if (!options.quiet) PrintLine(stderr, SummaryLine(tally, options.dryRun));
     return tally.failed ? 1 : 0;
 }

@@ -209,6 +209,16 @@ class FoldToolTest(unittest.TestCase):
         self.assertEqual({p: v[0] for p, v in results[0][3].items()},
                          {p: v[0] for p, v in results[1][3].items()})
 
+    def test_one_log_of_both_streams_keeps_the_walk_order(self):
+        root = self.fresh_tree()
+        result = subprocess.run([PROGRAM, "-j", "8", "lib"], cwd=root, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        lines = [change_line(path, name) for path, name in CHANGED_ORDER]
+        other = lines.index(change_line(b"lib/other/windows_style.asf", "windows_style.wma"))
+        expected = lines[:other] + PASSED_OVER + lines[other:]
+        self.assertEqual(result.stdout, b"\n".join(expected) + b"\n" +
+                         self.expected_summary("changed", len(CHANGED_ORDER)))
+
     def test_named_files_are_tried_whatever_their_extension_and_fail_loudly(self):
         root = self.fresh_tree()
         renamed = os.path.join(root, b"lib/title.dat")
