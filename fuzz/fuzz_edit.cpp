@@ -3,7 +3,8 @@
 // paths (in place and the rewrite) and the padding arithmetic, which folding
 // alone never reaches.
 //
-// The last four bytes of the input choose the edit; the rest is the file.
+// The last four bytes of the input choose the edit (the name, the type, a
+// 16-bit size); the rest is the file.
 //
 // Invariants: a refused edit or a failed flush leaves the file byte-identical;
 // nothing is left beside the file; a saved file reopens, reads back the new
@@ -25,7 +26,7 @@ namespace {
 const LPCWSTR kNames[] = {
     TEXT("Title"),       TEXT("WM/AlbumTitle"), TEXT("WM/AlbumArtist"), TEXT("Author"),
     TEXT("Description"), TEXT("WM/Genre"),      TEXT("WM/TrackNumber"), TEXT("IsVBR"),
-    TEXT("WM/Fuzz"),
+    TEXT("WM/Fuzz"),     TEXT("WM/MediaClassPrimaryID"),
 };
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
@@ -59,15 +60,16 @@ Snapshot ReadAll(IWMHeaderInfo3* info) {
     return snapshot;
 }
 
-// The new value: a string of `units` units (NUL included) mixing ASCII and
-// full-width letters, or a number, or bytes.
-Value MakeValue(std::uint8_t kind, unsigned units) {
+// The new value from a 16-bit `size`: a string of size/2 units (NUL included,
+// at most 32767) mixing ASCII and full-width letters, `size` bytes, or a
+// number, a BOOL or a GUID.
+Value MakeValue(std::uint8_t kind, unsigned size) {
     Value value;
     value.present = true;
-    switch (kind % 4) {
+    switch (kind % 7) {
     case 0: {
         value.type = WMT_TYPE_STRING;
-        if (units == 0) units = 1;
+        const unsigned units = size / 2 == 0 ? 1 : size / 2;
         for (unsigned i = 0; i + 1 < units; ++i) {
             const WCHAR unit = (i % 3 == 0) ? WCHAR(0xFF21 + i % 26) : WCHAR('a' + i % 26);
             value.bytes.push_back(BYTE(unit & 0xFF));
@@ -79,15 +81,27 @@ Value MakeValue(std::uint8_t kind, unsigned units) {
     }
     case 1:
         value.type = WMT_TYPE_BINARY;
-        value.bytes.assign(units, 0xA5);
+        value.bytes.assign(size, 0xA5);
         break;
     case 2:
         value.type = WMT_TYPE_DWORD;
-        value.bytes = {BYTE(units), BYTE(units >> 8), 0, 0};
+        value.bytes = {BYTE(size), BYTE(size >> 8), 0, 0};
+        break;
+    case 3:
+        value.type = WMT_TYPE_BOOL;
+        value.bytes = {BYTE(size & 1), 0, 0, 0};
+        break;
+    case 4:
+        value.type = WMT_TYPE_QWORD;
+        value.bytes = {BYTE(size), BYTE(size >> 8), 0, 0, 0, 0, 0, 1};
+        break;
+    case 5:
+        value.type = WMT_TYPE_WORD;
+        value.bytes = {BYTE(size), BYTE(size >> 8)};
         break;
     default:
-        value.type = WMT_TYPE_BOOL;
-        value.bytes = {BYTE(units & 1), 0, 0, 0};
+        value.type = WMT_TYPE_GUID;
+        value.bytes.assign(16, BYTE(size));
         break;
     }
     return value;
@@ -159,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* control = data + size - 4;
     size -= 4;
     const int name = control[0] % kNameCount;
-    const unsigned units = (control[2] | (control[3] << 8)) % 33000;
-    const Value value = MakeValue(control[1], units);
+    const unsigned valueSize = control[2] | (control[3] << 8);
+    const Value value = MakeValue(control[1], valueSize);
 
     static const ScratchFile file;
     file.Write(data, size);
@@ -183,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saved) {
         // A second save in the same session must start from what the first
         // one wrote, not from the header as it was read.
-        const Value back = first.values[name].present ? first.values[name] : MakeValue(0, 3);
+        const Value back = first.values[name].present ? first.values[name] : MakeValue(0, 6);
         EditOnce(editor, info, file, name, back, expected);
     }
     info->Release();
