@@ -40,16 +40,20 @@ def subset(entries, per_group):
     return picked
 
 
-def describe(size, entries, source):
-    kinds = {}
+def describe(size, entries, pristine):
+    kinds, headers = {}, {}
     for e in entries:
         kinds[e["kind"]] = kinds.get(e["kind"], 0) + 1
+        headers.setdefault(e["kind"], set()).add(pristine[e["file"]].header_size)
     folding = sum(e["needs_fold"] for e in entries)
-    total = sum(os.path.getsize(os.path.join(source, e["file"])) for e in entries)
+    total = sum(pristine[e["file"]].size for e in entries)
     what = "1 s of audio" if size == "small" else "video"
-    return ("== %s: %d files of %s, %.1f MB (%s; %d need the fold)"
+    return ("== %s: %d files of %s, %.1f MB (%s; %d need the fold)\n"
+            "   header bytes by writer: %s"
             % (size, len(entries), what, total / 1e6,
-               ", ".join("%s %d" % kv for kv in kinds.items()), folding))
+               ", ".join("%s %d" % kv for kv in kinds.items()), folding,
+               ", ".join("%s %s" % (k, "-".join(str(n) for n in sorted({min(v), max(v)})))
+                         for k, v in headers.items())))
 
 
 def run_on_copy(contender, entries, source, work):
@@ -103,8 +107,11 @@ def bench_corpus(size, entries, source, pristine, tools, args, work):
             if run.status != 0:
                 r.failed = "exit status %d in a timed run" % run.status
                 continue
+            empty = run_empty(r.contender, work)
             r.times.append(run.seconds)
-            r.empty_times.append(run_empty(r.contender, work).seconds)
+            r.empty_times.append(empty.seconds)
+            r.cpu.append((run.user, run.system))
+            r.empty_cpu.append((empty.user, empty.system))
     shutil.rmtree(work, ignore_errors=True)
     return results
 
@@ -147,9 +154,9 @@ def main(argv):
         if args.quick:
             entries = subset(entries, 3 if size == "small" else 1)
         source = os.path.join(root, "corpus", size, "files")
-        out(describe(size, entries, source))
         pristine = {e["file"]: check.FileState(os.path.join(source, e["file"]))
                     for e in entries}
+        out(describe(size, entries, pristine))
         corpora[size] = bench_corpus(size, entries, source, pristine, tools, args,
                                      os.path.join(root, "work"))
         report.print_corpus("Results for %s" % size, corpora[size], out)

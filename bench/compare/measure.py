@@ -1,8 +1,8 @@
 """Runs one contender process and measures it: wall time from the start to its
-exit, and its I/O counters from /proc/PID/io. The counters are read while the
-process is a zombie (waitid with WNOWAIT), so they are final and include every
-child it waited for (the kernel adds a reaped child's counters to its
-parent's)."""
+exit, its CPU time, and its I/O counters from /proc/PID/io. The counters are
+read while the process is a zombie (waitid with WNOWAIT), so they are final
+and include every child it waited for (the kernel adds a reaped child's
+counters to its parent's, as it does for the CPU time)."""
 
 import os
 import subprocess
@@ -13,8 +13,9 @@ IO_FIELDS = ("rchar", "wchar", "syscr", "syscw")
 
 
 class Run:
-    def __init__(self, seconds, io, status, output):
+    def __init__(self, seconds, io, user, system, status, output):
         self.seconds, self.io, self.status, self.output = seconds, io, status, output
+        self.user, self.system = user, system  # CPU seconds, children included
 
 
 def _read_io(pid):
@@ -34,7 +35,8 @@ def run(cmd, cwd):
         os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOWAIT)
         seconds = time.perf_counter() - start
         io = _read_io(proc.pid)
-        status = proc.wait()
+        _, wait_status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = status = os.waitstatus_to_exitcode(wait_status)
         out.seek(0)
         output = out.read().decode("utf-8", "replace")
-    return Run(seconds, io, status, output)
+    return Run(seconds, io, usage.ru_utime, usage.ru_stime, status, output)

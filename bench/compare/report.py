@@ -12,6 +12,7 @@ class Result:
         self.outcome = None  # check.Outcome of the checked run
         self.io = self.io_empty = None
         self.times, self.empty_times = [], []
+        self.cpu, self.empty_cpu = [], []  # (user, system) CPU seconds of each run
 
     @property
     def timed(self):
@@ -26,6 +27,20 @@ class Result:
             if total <= 0:
                 return None
         return total / self.files
+
+    def cpu_per_file(self):
+        """Median CPU seconds (user and system) per file, start-up excluded."""
+        total = (statistics.median(u + s for u, s in self.cpu) -
+                 statistics.median(u + s for u, s in self.empty_cpu))
+        return max(total, 0.0) / self.files
+
+    def system_share(self):
+        """The kernel's share of the CPU time over all timed runs. The kernel
+        splits a process's CPU time by sampling at each tick, so this is rough
+        for short runs; the sum above is exact."""
+        user = sum(u for u, _ in self.cpu)
+        system = sum(s for _, s in self.cpu)
+        return system / (user + system) if user + system > 0 else None
 
     def io_per_file(self, key):
         return max(self.io[key] - self.io_empty[key], 0) / self.files
@@ -46,7 +61,7 @@ def _ms(seconds):
 
 def speed_table(results, ours):
     rows = [("tool", "files", "runs", "median s", "min-max s", "files/s", "ms/file",
-             "ms/file*", "ours is", "ours is*")]
+             "ms/file*", "cpu ms*", "sys %", "ours is", "ours is*")]
     for r in results:
         if not r.timed:
             rows.append((r.contender.label, str(r.files), "failed: " + (r.failed or "not run")))
@@ -55,7 +70,8 @@ def speed_table(results, ours):
         row = [r.contender.label, str(r.files), str(len(r.times)),
                "%.4f" % statistics.median(r.times),
                "%.4f-%.4f" % (min(r.times), max(r.times)), "%.0f" % (1 / pf),
-               _ms(pf), _ms(pfx)]
+               _ms(pf), _ms(pfx), _ms(r.cpu_per_file()),
+               "n/a" if r.system_share() is None else "%.0f" % (100 * r.system_share())]
         if ours and ours.timed:
             row += [_x(_ratio(pf, ours.per_file())), _x(_ratio(pfx, ours.per_file(True)))]
         else:
@@ -104,8 +120,10 @@ def print_corpus(title, results, out):
     out("")
     out(title)
     print_table(speed_table(results, ours), out)
-    out("  * start-up excluded: (median time - median time with no files) / files."
-        " 'ours is' = the tool's time per file / ours'.")
+    out("  * start-up excluded: (median time - median time with no files) / files;"
+        " cpu: user and system CPU time, children included;")
+    out("  sys %: the kernel's share of it (tick-sampled, rough for short runs).")
+    out("  'ours is' = the tool's time per file / that of tarnwick-fold.")
     for r in (by_key.get("ours"), by_key.get("pass")):
         if r and r.timed and lower and lower.timed:
             out("  %s / lower bound throughput: %s (start-up excluded: %s)"
@@ -162,15 +180,15 @@ def goals(corpora):
             rows.append(("%s, %s: writes nothing for clean files" % (name, who),
                          "%d clean files written" % o.clean_written, o.clean_written == 0))
     small, large = corpora.get("small"), corpora.get("large")
-    for key, who in OURS if small and large else ():
+    for key, who in OURS + (("lower", "lower bound"),) if small and large else ():
         s = next((r for r in small if r.contender.key == key and r.timed), None)
         l = next((r for r in large if r.contender.key == key and r.timed), None)
         if s and l:
             ratio = _ratio(l.per_file(True), s.per_file(True))
+            met = None if key == "lower" else ratio is not None and ratio <= 1.5
             rows.append(("%s: large files cost what small ones do (within 1.5x)" % who,
                          "%s vs %s ms/file: %s"
-                         % (_ms(l.per_file(True)), _ms(s.per_file(True)), _x(ratio)),
-                         ratio is not None and ratio <= 1.5))
+                         % (_ms(l.per_file(True)), _ms(s.per_file(True)), _x(ratio)), met))
     return rows
 
 
@@ -181,4 +199,4 @@ def print_goals(corpora, out):
     width = max(len(g) for g, _, _ in rows) if rows else 0
     fwidth = max(len(f) for _, f, _ in rows) if rows else 0
     for goal, figure, met in rows:
-        out("  %s  %s  %s" % (goal.ljust(width), figure.ljust(fwidth), "met" if met else "MISSED"))
+        out("  %s  %s  %s" % (goal.ljust(width), figure.ljust(fwidth), "for reference" if met is None else "met" if met else "MISSED"))
