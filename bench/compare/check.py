@@ -51,7 +51,8 @@ def header_value(header, name):
     if not found or found[2] != asf_fixtures.STRING:
         return None
     _, _, _, offset, length = found
-    return asf_fixtures._text(header.data[offset:offset + length])
+    raw = header.data[offset:offset + length]
+    return raw.decode("utf-16-le", errors="replace").rstrip("\x00")
 
 
 class Outcome:

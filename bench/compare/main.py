@@ -77,8 +77,7 @@ def bench_corpus(size, entries, source, pristine, tools, args, work):
         mine = entries
         if c.key == "ffmpeg" and size == "small" and args.ffmpeg_per_group:
             mine = subset(entries, args.ffmpeg_per_group)
-        r = report.Result(c, len(mine))
-        r.entries = mine
+        r = report.Result(c, mine)
         results.append(r)
         if c.missing:
             r.failed = c.missing
@@ -121,7 +120,8 @@ def main(argv):
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the build folder")
     parser.add_argument("--quick", action="store_true",
-                        help="a short smoke: 3 files per writer and state, 2 rounds")
+                        help="a short smoke: per writer and state 3 small files and 1 large "
+                             "one, 2 rounds")
     parser.add_argument("--runs", type=int, help="timed rounds (default 5)")
     parser.add_argument("--fast-runs", type=int,
                         help="timed rounds for tools whose checked run took under %.1f s "
@@ -160,7 +160,7 @@ def main(argv):
         corpora[size] = bench_corpus(size, entries, source, pristine, tools, args,
                                      os.path.join(root, "work"))
         report.print_corpus("Results for %s" % size, corpora[size], out)
-    report.print_goals(corpora, out)
+    report.print_goals(corpora, out, args.quick)
     out("")
     out("The whole run took %.0f s." % (time.monotonic() - started))
     return 0

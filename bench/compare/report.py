@@ -6,8 +6,9 @@ import statistics
 class Result:
     """One contender on one corpus."""
 
-    def __init__(self, contender, files):
-        self.contender, self.files = contender, files
+    def __init__(self, contender, entries):
+        self.contender, self.entries, self.files = contender, entries, len(entries)
+        self.rounds = 0  # timed runs wanted
         self.failed = None  # why it was not timed
         self.outcome = None  # check.Outcome of the checked run
         self.io = self.io_empty = None
@@ -192,9 +193,11 @@ def goals(corpora):
     return rows
 
 
-def print_goals(corpora, out):
+def print_goals(corpora, out, quick=False):
     out("")
     out("Goals (per-file times with start-up excluded):")
+    if quick:
+        out("  (a --quick smoke run: too few files and rounds for these to mean anything)")
     rows = goals(corpora)
     width = max(len(g) for g, _, _ in rows) if rows else 0
     fwidth = max(len(f) for _, f, _ in rows) if rows else 0
