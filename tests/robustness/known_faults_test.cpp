@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <set>
@@ -246,6 +247,7 @@ TEST_P(KnownFault, EndsRefusedOrFoldedAndNothingElse) {
     const Case& c = GetParam();
     TempDir dir;
     const PassRun run = RunPassOn(dir, c.make());
+    std::printf("%s: %s\n", c.name, OutcomeName(run.outcome));
     EXPECT_TRUE(c.allowed.count(run.outcome))
         << c.name << " (" << c.source << "): " << OutcomeName(run.outcome) << " " << run.why
         << " open=" << std::hex << run.report.openResult;
