@@ -22,14 +22,20 @@ public:
         : found_(found), folderDone_(folderDone) {}
 
     void AddRoot(const std::filesystem::path& path) {
-        std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (status.type() == std::filesystem::file_type::not_found) {
+        FileIdentity identity;
+        switch (LookUp(path, &identity)) {
+        case PathKind::Missing:
             found_({path, ItemOrigin::Named, "no such file or folder"});
-        } else if (status.type() == std::filesystem::file_type::directory) {
-            AddFolder(path);
-        } else {
-            AddFile(path, ItemOrigin::Named);
+            break;
+        case PathKind::Folder:
+            AddFolder(path, &identity);
+            break;
+        case PathKind::File:
+            AddFile(path, ItemOrigin::Named, &identity);
+            break;
+        case PathKind::Unknown:
+            AddFile(path, ItemOrigin::Named, nullptr);
+            break;
         }
     }
 
@@ -39,17 +45,23 @@ private:
     std::unordered_set<FileIdentity, IdentityHash> seenFiles_;
     std::unordered_set<FileIdentity, IdentityHash> seenFolders_;
 
-    void AddFile(const std::filesystem::path& path, ItemOrigin origin) {
-        FileIdentity identity;
+    // `identity` is null for a path that cannot be looked at.
+    void AddFile(const std::filesystem::path& path, ItemOrigin origin,
+                 const FileIdentity* identity) {
         // A file without an identity cannot be found again: the pass reports it.
-        if (IdentityOf(path, &identity) && !seenFiles_.insert(identity).second) return;
+        if (identity && !seenFiles_.insert(*identity).second) return;
         found_({path, origin});
     }
 
-    void AddFolder(const std::filesystem::path& folder) {
-        // A folder reached again (named twice, or through a bind mount) adds nothing.
+    void AddFoundFile(const std::filesystem::path& path) {
         FileIdentity identity;
-        if (IdentityOf(folder, &identity) && !seenFolders_.insert(identity).second) return;
+        const PathKind kind = LookUp(path, &identity);
+        AddFile(path, ItemOrigin::Found, kind == PathKind::File ? &identity : nullptr);
+    }
+
+    void AddFolder(const std::filesystem::path& folder, const FileIdentity* identity) {
+        // A folder reached again (named twice, or through a bind mount) adds nothing.
+        if (identity && !seenFolders_.insert(*identity).second) return;
 
         std::error_code error;
         std::vector<std::filesystem::directory_entry> entries;
@@ -73,11 +85,13 @@ private:
             if (entry.is_symlink(typeError)) {
                 if (HasMediaExtension(entry.path()) &&
                     std::filesystem::is_regular_file(entry.path(), typeError))
-                    AddFile(entry.path(), ItemOrigin::Found);
+                    AddFoundFile(entry.path());
             } else if (entry.is_directory(typeError)) {
-                AddFolder(entry.path());
+                FileIdentity identity;
+                const PathKind kind = LookUp(entry.path(), &identity);
+                AddFolder(entry.path(), kind == PathKind::Folder ? &identity : nullptr);
             } else if (entry.is_regular_file(typeError) && HasMediaExtension(entry.path())) {
-                AddFile(entry.path(), ItemOrigin::Found);
+                AddFoundFile(entry.path());
             }
         }
         folderDone_();

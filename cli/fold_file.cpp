@@ -4,7 +4,7 @@
 #include "report.h"
 
 FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mode,
-                    PassReport* report) {
+                    PassReport* report, bool describeChanges) {
     if (item.problem)
         return {FileOutcome::Failed, ProblemLine(DisplayPath(item.path), item.problem)};
 
@@ -13,6 +13,7 @@ FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mo
     const Classification result = ClassifyPass(*report, item.origin);
     switch (result.outcome) {
     case FileOutcome::Changed:
+        if (!describeChanges) return {result.outcome, {}};
         return {result.outcome, ChangeLine(DisplayPath(item.path), *report)};
     case FileOutcome::Clean:
         return {result.outcome, {}};

@@ -13,6 +13,7 @@ struct FileResult {
 };
 
 // Runs the pass over the item with the worker's editor. `report` is the
-// worker's scratch space.
+// worker's scratch space. Without `describeChanges` a changed file gets no
+// change line (nobody will print it).
 FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mode,
-                    PassReport* report);
+                    PassReport* report, bool describeChanges);

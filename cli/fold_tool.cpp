@@ -114,7 +114,7 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
             std::size_t index;
             const WorkItem* item;
             while (work.Take(&index, &item))
-                output.Complete(index, FoldFile(editors[worker], *item, mode, report.get()));
+                output.Complete(index, FoldFile(editors[worker], *item, mode, report.get(), !options.quiet));
         },
         [&] {
             // Handed on a folder at a time, and in between when a folder is large.

@@ -24,9 +24,14 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the file that `path` names, following symbolic links.
-// False if it cannot be found.
-bool IdentityOf(const std::filesystem::path& path, FileIdentity* identity);
+// What a path names, following symbolic links, found with one look-up.
+enum class PathKind {
+    Missing, // nothing by that name
+    Folder,
+    File,    // anything else that exists
+    Unknown, // it may exist, but cannot be looked at; `identity` is not set
+};
+PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity);
 
 // The path as the metadata editor takes it: NUL-terminated UTF-16 that the
 // editor turns back into exactly this path.

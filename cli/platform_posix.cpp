@@ -3,14 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
-bool IdentityOf(const std::filesystem::path& path, FileIdentity* identity) {
+PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return false;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
     identity->device = static_cast<std::uint64_t>(info.st_dev);
     identity->file = static_cast<std::uint64_t>(info.st_ino);
-    return true;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 WString EditorPath(const std::filesystem::path& path) { return DecodeUtf8Escaped(path.native()); }

@@ -4,17 +4,21 @@
 
 #include <cstdio>
 
-bool IdentityOf(const std::filesystem::path& path, FileIdentity* identity) {
+PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity) {
     const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing
+                                                                              : PathKind::Unknown;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const BOOL known = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
-    if (!known) return false;
+    if (!known) return PathKind::Unknown;
     identity->device = info.dwVolumeSerialNumber;
     identity->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::Folder : PathKind::File;
 }
 
 // Windows paths are UTF-16 already.

@@ -13,6 +13,21 @@ void Note(PassReport* report, int index, AttributeOutcome outcome) {
     if (report) report->attributes[index].outcome = outcome;
 }
 
+// Clears what a pass sets; the text buffers are valid only where the outcome
+// says so, and are left as they are (they are most of the report's size).
+void Reset(PassReport* report) {
+    report->openResult = S_OK;
+    report->hadHeaderInfo = false;
+    report->changed = false;
+    report->flushed = false;
+    report->flushResult = S_OK;
+    for (AttributeReport& attribute : report->attributes) {
+        attribute.outcome = AttributeOutcome::Absent;
+        attribute.length = 0;
+        attribute.writeResult = S_OK;
+    }
+}
+
 void NoteText(PassReport* report, int index, WCHAR (&target)[kValueBufferUnits],
               const WCHAR* value, WORD length) {
     if (!report) return;
@@ -24,7 +39,7 @@ void NoteText(PassReport* report, int index, WCHAR (&target)[kValueBufferUnits],
 
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                       PassReport* report) {
-    if (report) std::memset(report, 0, sizeof *report);
+    if (report) Reset(report);
 
     const HRESULT opened = editor->Open(path);
     if (report) report->openResult = opened;

@@ -55,7 +55,7 @@ public:
             if (!path) return E_POINTER;
             if (open_) return WMED_E_FILE_OPEN;
             const HRESULT hr =
-                ReadHeaderFile(layer_, path, &document_.saved, &document_.model, &stat_);
+                ReadHeaderFile(layer_, path, &firstRead_, &document_.saved, &document_.model, &stat_);
             if (FAILED(hr)) {
                 document_.Clear();
                 return hr;
@@ -145,6 +145,7 @@ private:
     FileStat stat_;
     HeaderDocument document_;
     std::vector<std::uint8_t> scratch_;
+    std::vector<std::uint8_t> firstRead_;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "asf_read.h"
 
+#include <cstring>
+
 #include "asf_bytes.h"
 #include "asf_guids.h"
 #include "asf_limits.h"
@@ -12,35 +14,42 @@ namespace {
 // The first read; most headers fit in it whole.
 constexpr std::size_t kFirstReadBytes = 8192;
 
-HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* header,
-                     AsfHeader* model, FileStat* stat) {
+HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* firstRead,
+                     std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
     if (layer.Stat(handle, stat) != IoStatus::Ok) return WMED_E_CANNOT_READ;
     if (!stat->regular) return WMED_E_NOT_REGULAR_FILE;
     const std::uint64_t fileSize = stat->size;
 
-    std::size_t have = fileSize < kFirstReadBytes ? static_cast<std::size_t>(fileSize)
-                                                  : kFirstReadBytes;
-    header->resize(have);
+    // The first read goes to a buffer that lives as long as the editor, so
+    // that no file pays for clearing it.
+    if (firstRead->size() < kFirstReadBytes) firstRead->resize(kFirstReadBytes);
+    const std::uint8_t* first = firstRead->data();
+    const std::size_t have = fileSize < kFirstReadBytes ? static_cast<std::size_t>(fileSize)
+                                                        : kFirstReadBytes;
     std::size_t done = 0;
-    if (ReadFully(layer, handle, 0, header->data(), have, &done) != IoStatus::Ok || done != have)
+    if (ReadFully(layer, handle, 0, firstRead->data(), have, &done) != IoStatus::Ok ||
+        done != have)
         return WMED_E_CANNOT_READ;
-    if (have < 16 || !GuidAt(header->data(), kHeaderObject)) return WMED_E_NOT_ASF;
+    if (have < 16 || !GuidAt(first, kHeaderObject)) return WMED_E_NOT_ASF;
     if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
     // The header and the Data Object's GUID after it, as far as the file goes.
-    const std::uint64_t headerSize = LoadU64(header->data() + 16);
+    const std::uint64_t headerSize = LoadU64(first + 16);
     if (headerSize < kHeaderObjectFixedBytes || headerSize > fileSize) return WMED_E_DAMAGED;
     if (headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
-    const std::uint64_t wanted = fileSize - headerSize < 16 ? fileSize : headerSize + 16;
-    if (wanted > have) {
-        header->resize(static_cast<std::size_t>(wanted));
-        const std::size_t rest = static_cast<std::size_t>(wanted) - have;
+    const std::size_t wanted = static_cast<std::size_t>(
+        fileSize - headerSize < 16 ? fileSize : headerSize + 16);
+    if (wanted <= have) {
+        header->assign(first, first + wanted);
+    } else {
+        header->resize(wanted);
+        std::memcpy(header->data(), first, have);
+        const std::size_t rest = wanted - have;
         if (ReadFully(layer, handle, have, header->data() + have, rest, &done) != IoStatus::Ok ||
             done != rest)
             return WMED_E_CANNOT_READ;
-        have = static_cast<std::size_t>(wanted);
     }
-    const HRESULT hr = ParseHeader(header->data(), have, fileSize, model);
+    const HRESULT hr = ParseHeader(header->data(), wanted, fileSize, model);
     if (FAILED(hr)) return hr;
     header->resize(model->headerSize);
     return S_OK;
@@ -61,13 +70,13 @@ IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, st
     return IoStatus::Ok;
 }
 
-HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uint8_t>* header,
-                       AsfHeader* model, FileStat* stat) {
+HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uint8_t>* firstRead,
+                       std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
     FileHandle handle = kNoHandle;
     const IoStatus opened = layer.OpenRead(path, &handle);
     if (opened == IoStatus::BadPath) return WMED_E_BAD_PATH;
     if (opened != IoStatus::Ok) return WMED_E_CANNOT_READ;
-    const HRESULT hr = ReadAndParse(layer, handle, header, model, stat);
+    const HRESULT hr = ReadAndParse(layer, handle, firstRead, header, model, stat);
     layer.Close(handle); // read only: nothing to lose
     if (FAILED(hr)) {
         header->clear();

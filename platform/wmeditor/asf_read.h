@@ -20,8 +20,9 @@ IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, st
 // reads its Header Object (and the Data Object's GUID after it, nothing more of
 // the media), parses it and closes the file. On success `header` holds exactly
 // the Header Object's bytes, `model` describes them and `stat` is the file's
-// state when it was read. Nothing stays open either way.
-HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uint8_t>* header,
-                       AsfHeader* model, FileStat* stat);
+// state when it was read. Nothing stays open either way. `firstRead` is the
+// caller's buffer for the first read, reused from file to file.
+HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uint8_t>* firstRead,
+                       std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat);
 
 } // namespace wmeditor

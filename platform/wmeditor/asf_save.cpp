@@ -43,6 +43,28 @@ HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::
     return hr;
 }
 
+// Headers with large padding are mostly equal: compare in blocks first.
+constexpr std::size_t kCompareBlock = 64;
+
+// The offset of the first byte where `a` and `b` differ, or `size`.
+std::size_t FirstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t at = 0;
+    while (size - at >= kCompareBlock && std::memcmp(a + at, b + at, kCompareBlock) == 0)
+        at += kCompareBlock;
+    while (at < size && a[at] == b[at]) ++at;
+    return at;
+}
+
+// The offset just past the last byte where `a` and `b` differ; they differ somewhere.
+std::size_t EndOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+    std::size_t end = size;
+    while (end >= kCompareBlock &&
+           std::memcmp(a + end - kCompareBlock, b + end - kCompareBlock, kCompareBlock) == 0)
+        end -= kCompareBlock;
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
 bool WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset, const std::uint8_t* data,
                 std::size_t size) {
     std::size_t done = 0;
@@ -72,11 +94,9 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
                     std::vector<std::uint8_t>* scratch) {
     const std::vector<std::uint8_t>& old = *file.header;
     if (newHeader.size() != old.size()) return E_INVALIDARG;
-    std::size_t first = 0;
-    while (first < old.size() && old[first] == newHeader[first]) ++first;
+    const std::size_t first = FirstDifference(old.data(), newHeader.data(), old.size());
     if (first == old.size()) return S_OK;
-    std::size_t end = old.size();
-    while (old[end - 1] == newHeader[end - 1]) --end;
+    const std::size_t end = EndOfDifference(old.data(), newHeader.data(), old.size());
 
     FileHandle handle = kNoHandle;
     HRESULT hr = OpenUnchanged(layer, file, scratch, &handle);
