@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "asf_inspect.h"
+#include "asf_structure.h"
 #include "editor_harness.h"
 #include "recording_layer.h"
 

@@ -1,6 +1,6 @@
 """Reads what the Windows tests check in a PE executable: the machine, the
 subsystem, the import table and the resource directory. Read-only, standard
-library only (the layouts are those of the published PE/COFF specification)."""
+library only (the layouts are those of the published PE/COFF format)."""
 
 import struct
 

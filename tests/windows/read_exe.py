@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints what a Windows executable is made of: machine, subsystem, the DLLs and
 functions it imports, its resources, and its "DLG1" dialog template field by
-field.  Usage: inspect_exe.py FILE.exe"""
+field.  Usage: read_exe.py FILE.exe"""
 
 import sys
 

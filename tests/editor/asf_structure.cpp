@@ -1,4 +1,4 @@
-#include "asf_inspect.h"
+#include "asf_structure.h"
 
 namespace editortest {
 
