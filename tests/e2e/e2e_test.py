@@ -77,10 +77,11 @@ class ProgramOnXvfb(unittest.TestCase):
         return target
 
     def start(self, *arguments):
-        """Starts the program and returns its window, once it shows."""
+        """Starts the program and returns its window, once it shows (a loaded
+        two-core machine running the sanitizer build can take a while)."""
         self.program = subprocess.Popen([BINARY, *arguments], env=self.display.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        found = self.display.run("timeout", "10", "xdotool", "search", "--sync", "--onlyvisible",
+        found = self.display.run("timeout", "60", "xdotool", "search", "--sync", "--onlyvisible",
                                  "--name", "^Tarnwick$")
         self.assertEqual(found.returncode, 0, "the dialog did not show")
         return found.stdout.split()[0]
