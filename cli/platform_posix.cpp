@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "native_name.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +17,7 @@ PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity) {
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
-WString EditorPath(const std::filesystem::path& path) { return DecodeUtf8Escaped(path.native()); }
+WString EditorPath(const std::filesystem::path& path) { return NativeNameToUtf16(path.native()); }
 
 std::string DisplayPath(const std::filesystem::path& path) { return path.native(); }
 

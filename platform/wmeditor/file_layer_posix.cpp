@@ -1,5 +1,5 @@
 // The file layer on POSIX (Linux): UTF-16 paths become UTF-8 names through
-// text_path, all offsets are 64-bit, and nothing blocks on a FIFO or device.
+// native_name.h without loss, all offsets are 64-bit, and nothing blocks on a FIFO or device.
 #include "file_layer.h"
 
 #include <errno.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "text_path.h"
+#include "native_name.h"
 
 namespace wmeditor {
 
@@ -76,7 +76,7 @@ public:
     }
     IoStatus StatPath(const WCHAR* path, FileStat* out) override {
         std::string name;
-        if (!Utf16PathToUtf8(path, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         struct stat st;
         if (stat(name.c_str(), &st) != 0) return LastError();
         FillStat(st, out);
@@ -130,10 +130,10 @@ public:
     }
     IoStatus ResolveFinalPath(const WCHAR* path, PathString* target) override {
         std::string name;
-        if (!Utf16PathToUtf8(path, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         char* resolved = realpath(name.c_str(), nullptr);
         if (!resolved) return LastError();
-        Utf8PathToUtf16(resolved, target);
+        *target = NativeNameToUtf16(resolved);
         free(resolved);
         return IoStatus::Ok;
     }
@@ -141,7 +141,7 @@ public:
                               PathString* tempPath) override {
         *handle = kNoHandle;
         std::string name;
-        if (!Utf16PathToUtf8(target, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(target, &name)) return IoStatus::BadPath;
         // ".<target's name>.tarnwick-XXXXXX", so that one left by a killed save
         // says whose it is; the name is cut to stay within a name's limit.
         const std::size_t slash = name.rfind('/');
@@ -151,7 +151,7 @@ public:
         const int fd = mkostemp(pattern.data(), O_CLOEXEC); // O_EXCL, mode 0600
         if (fd < 0) return LastError();
         *handle = fd;
-        Utf8PathToUtf16(pattern.c_str(), tempPath);
+        *tempPath = NativeNameToUtf16(pattern);
         return IoStatus::Ok;
     }
     IoStatus CopyPermissions(FileHandle handle, const FileStat& like) override {
@@ -163,17 +163,17 @@ public:
     }
     IoStatus RenameOver(const WCHAR* from, const WCHAR* to) override {
         std::string a, b;
-        if (!Utf16PathToUtf8(from, &a) || !Utf16PathToUtf8(to, &b)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(from, &a) || !NativeNameFromUtf16(to, &b)) return IoStatus::BadPath;
         return rename(a.c_str(), b.c_str()) == 0 ? IoStatus::Ok : LastError();
     }
     IoStatus Remove(const WCHAR* path) override {
         std::string name;
-        if (!Utf16PathToUtf8(path, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         return unlink(name.c_str()) == 0 ? IoStatus::Ok : LastError();
     }
     IoStatus SyncDirectoryOf(const WCHAR* path) override {
         std::string name;
-        if (!Utf16PathToUtf8(path, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         const int fd = open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return LastError();
         const int result = fsync(fd);
@@ -207,7 +207,7 @@ private:
     IoStatus OpenWith(const WCHAR* path, int access, FileHandle* handle) {
         *handle = kNoHandle;
         std::string name;
-        if (!Utf16PathToUtf8(path, &name)) return IoStatus::BadPath;
+        if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         int fd;
         do fd = open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         while (fd < 0 && errno == EINTR);

@@ -1,4 +1,5 @@
 // File names as bytes to the editor's UTF-16 and back, and values to UTF-8.
+#include "native_name.h"
 #include "utf16.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesAndComesBackByteForByte) {
     const DecodeCase& c = GetParam();
-    const WString decoded = DecodeUtf8Escaped(c.bytes);
+    const WString decoded = NativeNameToUtf16(c.bytes);
     EXPECT_EQ(std::u16string(decoded.begin(), decoded.end()), c.units);
     EXPECT_EQ(EncodeEscaped(decoded), c.bytes);
 }

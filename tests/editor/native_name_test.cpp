@@ -1,12 +1,10 @@
 // UTF-16 paths to UTF-8 names and back, without loss.
-#include "text_path.h"
+#include "native_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using wmeditor::Utf16PathToUtf8;
-using wmeditor::Utf8PathToUtf16;
 
 namespace {
 
@@ -28,10 +26,9 @@ TEST(TextPath, ConvertsBothWaysWithoutLoss) {
     };
     for (const Convertible& c : cases) {
         std::string utf8;
-        EXPECT_TRUE(Utf16PathToUtf8(c.utf16.c_str(), &utf8)) << c.utf8;
+        EXPECT_TRUE(NativeNameFromUtf16(c.utf16.c_str(), &utf8)) << c.utf8;
         EXPECT_EQ(utf8, c.utf8);
-        std::u16string back;
-        Utf8PathToUtf16(c.utf8.c_str(), &back);
+        const std::u16string back = NativeNameToUtf16(c.utf8);
         EXPECT_EQ(back, c.utf16) << c.utf8;
     }
 }
@@ -46,7 +43,7 @@ TEST(TextPath, RefusesWhatNamesNoFileWithoutLoss) {
     };
     for (const std::u16string& c : cases) {
         std::string utf8;
-        EXPECT_FALSE(Utf16PathToUtf8(c.c_str(), &utf8)) << c.size();
+        EXPECT_FALSE(NativeNameFromUtf16(c.c_str(), &utf8)) << c.size();
     }
 }
 
