@@ -1,7 +1,7 @@
 // What became of one file, from the pass's report.
 #pragma once
 
-#include "convert_file_tags.h"
+#include "pass_report.h"
 #include "file_walk.h"
 
 enum class FileOutcome {

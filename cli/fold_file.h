@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "convert_file_tags.h"
+#include "pass_report.h"
 #include "file_outcome.h"
 #include "file_walk.h"
 

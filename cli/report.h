@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "convert_file_tags.h"
+#include "pass_report.h"
 
 inline constexpr const char* kProgramName = "tarnwick-fold";
 

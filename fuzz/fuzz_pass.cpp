@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "check.h"
-#include "convert_file_tags.h"
+#include "pass_report.h"
 #include "fold_diff.h"
 #include "metadata_editor.h"
 #include "scratch.h"

@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "metadata_editor.h"
 
 void RunBatch(HWND list) {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "fold_to_half_width.h"
 
 namespace {

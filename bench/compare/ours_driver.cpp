@@ -4,7 +4,7 @@
 // them from the drop. Prints nothing; exit status 1 if no editor was made.
 #include <vector>
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "metadata_editor.h"
 #include "utf16_args.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "metadata_editor.h"
 #include "utf16_args.h"
 

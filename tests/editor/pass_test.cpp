@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "editor_harness.h"
 
 namespace editortest {

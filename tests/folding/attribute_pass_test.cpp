@@ -1,6 +1,6 @@
 // The pass against a scripted editor that logs every call, so the order of the
 // editor operations and what is passed to them can be checked exactly.
-#include "convert_file_tags.h"
+#include "pass_report.h"
 
 #include <gtest/gtest.h>
 

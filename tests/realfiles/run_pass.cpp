@@ -2,7 +2,7 @@
 // path in order, as the dialog's OK command runs it.
 #include <cstdio>
 
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "metadata_editor.h"
 #include "utf16_args.h"
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "asf_builder.h"
-#include "convert_file_tags.h"
+#include "attribute_pass.h"
 #include "editor_session.h"
 #include "temp_dir.h"
 

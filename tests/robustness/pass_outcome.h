@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert_file_tags.h"
+#include "pass_report.h"
 #include "temp_dir.h"
 
 enum class Outcome {
