@@ -3,14 +3,13 @@
 # executables land in TARNWICK_WINDOWS_BIN (tarnwick.exe, tarnwick-fold.exe,
 # and the tools of the Wine tests), its zip in <build>/windows.
 # The sanitizer build leaves it out: nothing of it runs under the sanitizers.
+# Included once, by the root CMakeLists.txt.
 include_guard(GLOBAL)
 
 if(WIN32)
-  # Inside the Windows build: the programs that only the Wine tests run.
+  # Inside the Windows build: the programs that only the Wine tests run
+  # (tests/windows/tools, added by the root CMakeLists.txt).
   option(TARNWICK_WINDOWS_TEST_TOOLS "Build the Windows test tools" OFF)
-  if(TARNWICK_WINDOWS_TEST_TOOLS AND TARGET wmeditor)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/tools ${CMAKE_BINARY_DIR}/test-tools)
-  endif()
   return()
 endif()
 
