@@ -12,26 +12,18 @@ import struct
 import subprocess
 import sys
 import tempfile
-import uuid
 
 import mutagen.asf
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures"))
+from asf_file import add_to_extension, obj  # noqa: E402
+from asf_guids import LANGUAGE_LIST, MEDIA_CLASS_MUSIC, METADATA, PADDING  # noqa: E402
 
 FULL_TITLE = "\uff34\uff49\uff54\uff4c\uff45\u3000\uff11"  # "Title 1" in full width
 FULL_ALBUM = "\uff21\uff4c\uff42\uff55\uff4d"
 FULL_ARTIST = "\uff21\uff52\uff54\uff49\uff53\uff54\u3000\uff01"
-
-
-def guid(text):
-    return uuid.UUID(text).bytes_le
-
-
-HEADER_EXTENSION = guid("5FBF03B5-A92E-11CF-8EE3-00C00C205365")
-PADDING = guid("1806D474-CADF-4509-A4BA-9AABCB96AAE8")
-LANGUAGE_LIST = guid("7C4346A9-EFE0-4BFC-B229-393EDE415C85")
-METADATA = guid("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA")
 
 
 def ffmpeg(path, *args, video=False):
@@ -42,42 +34,17 @@ def ffmpeg(path, *args, video=False):
                     "-fflags", "+bitexact", *args, path], check=True)
 
 
-def obj(guid_bytes, body):
-    return guid_bytes + struct.pack("<Q", 24 + len(body)) + body
-
-
-def children(data, start, end):
-    at = start
-    while at + 24 <= end:
-        size = struct.unpack_from("<Q", data, at + 16)[0]
-        yield data[at:at + 16], data[at:at + size]
-        at += size
-
-
 def wmf_style(source, target):
-    """Rebuilds the header with padding, a Language List and a Metadata Object
-    (IsVBR as a 2-byte BOOL) inside the Header Extension."""
-    data = open(source, "rb").read()
-    header_size, count = struct.unpack_from("<QI", data, 16)
-    parts = []
-    for g, whole in children(data, 30, header_size):
-        if g == HEADER_EXTENSION:
-            inner = whole[46:]
-            language = obj(LANGUAGE_LIST, struct.pack("<H", 1) + bytes([12]) + "en-us\0".encode("utf-16-le"))
-            name = "IsVBR\0".encode("utf-16-le")
-            metadata = obj(METADATA, struct.pack("<HHHHHI", 1, 0, 0, len(name), 2, 2) + name + b"\1\0")
-            padding = obj(PADDING, bytes(600))
-            inner = inner + language + metadata + padding
-            whole = whole[:24 + 18] + struct.pack("<I", len(inner)) + inner
-            whole = whole[:16] + struct.pack("<Q", len(whole)) + whole[24:]
-        parts.append(whole)
-    body = b"".join(parts)
-    header = data[:16] + struct.pack("<QI", 30 + len(body), count) + data[28:30] + body
-    out = header + data[header_size:]
-    # File Properties' File Size follows the new length.
-    fp = out.find(guid("8CABDCA1-A947-11CF-8EE4-00C00C205365"))
-    out = out[:fp + 40] + struct.pack("<Q", len(out)) + out[fp + 48:]
-    open(target, "wb").write(out)
+    """Adds a Language List, a Metadata Object (IsVBR as a 2-byte BOOL) and
+    padding inside the Header Extension."""
+    language = obj(LANGUAGE_LIST, struct.pack("<H", 1) + bytes([12]) + "en-us\0".encode("utf-16-le"))
+    name = "IsVBR\0".encode("utf-16-le")
+    metadata = obj(METADATA, struct.pack("<HHHHHI", 1, 0, 0, len(name), 2, 2) + name + b"\1\0")
+    padding = obj(PADDING, bytes(600))
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "wb") as f:
+        f.write(add_to_extension(data, [language, metadata, padding]))
 
 
 def main():
@@ -100,8 +67,7 @@ def main():
         tags["WM/AlbumArtist"] = [FULL_ARTIST, "second artist"]
         tags["WM/TrackNumber"] = [mutagen.asf.ASFDWordAttribute(3)]
         tags["IsVBR"] = [mutagen.asf.ASFBoolAttribute(True)]
-        tags["WM/MediaClassPrimaryID"] = [mutagen.asf.ASFGUIDAttribute(
-            guid("D1607DBC-E323-4BE2-86A1-48A42A28441E"))]
+        tags["WM/MediaClassPrimaryID"] = [mutagen.asf.ASFGUIDAttribute(MEDIA_CLASS_MUSIC)]
         tags.save()
 
         shutil.copy(plain, seed("kid3.wma"))
