@@ -1,5 +1,7 @@
 #include "native_name.h"
 
+#include "utf8.h"
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `s` (1 to 4), or 0 if there is none.
@@ -28,24 +30,6 @@ int SequenceLength(const unsigned char* s, std::size_t available, char32_t* code
     if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
     *code = value;
     return length;
-}
-
-void AppendUtf8(std::string* out, char32_t cp) {
-    if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 } // namespace
@@ -83,14 +67,14 @@ bool NativeNameFromUtf16(const WCHAR* text, std::string* bytes) {
         if (u >= 0xD800 && u <= 0xDBFF) {
             const char32_t next = static_cast<char16_t>(text[i + 1]);
             if (next < 0xDC00 || next > 0xDFFF) return false;
-            AppendUtf8(bytes, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+            EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), bytes);
             ++i;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             if (u < 0xDC80 || u > 0xDCFF) return false;
             bytes->push_back(static_cast<char>(u - 0xDC00));
             escaped = true;
         } else {
-            AppendUtf8(bytes, u);
+            EncodeUtf8(u, bytes);
         }
     }
     if (!escaped) return true;
