@@ -38,6 +38,7 @@ def _tool(name):
 def all_contenders(build_dir):
     fold = os.path.join(build_dir, "cli", "tarnwick-fold")
     lower = os.path.join(build_dir, "bench", "compare", "lower_bound")
+    safe = os.path.join(build_dir, "bench", "compare", "safe_bound")
     taglib = os.path.join(build_dir, "bench", "compare", "taglib_fold")
     driver = os.path.join(build_dir, "bench", "compare", "ours_driver")
     qml = os.path.join(HERE, "kid3_fold.qml")
@@ -46,6 +47,8 @@ def all_contenders(build_dir):
                   lambda f: [fold, "-j", "1", "-q", "--"] + f, _program(fold)),
         Contender("pass", "ours: the batch pass alone",
                   lambda f: [driver] + f, _program(driver)),
+        Contender("safe", "safe lower bound",
+                  lambda f: [safe] + f, _program(safe)),
         Contender("lower", "raw-I/O lower bound",
                   lambda f: [lower] + f, _program(lower)),
         Contender("taglib", "TagLib (C++)",

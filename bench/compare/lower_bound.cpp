@@ -1,193 +1,47 @@
-// The least work a real fold can do, as the floor for the benchmark: open the
-// file, read its header in one read (a second one only for headers over 4 KiB),
-// find "Title", "WM/AlbumTitle" and "WM/AlbumArtist" (first match in the Content
-// Description, then the Extended Content Description, then the Metadata Library
-// at stream 0), fold them, pwrite only the bytes that changed, close.
+// The raw-I/O lower bound: the least work a real fold can do, without any of
+// the editor's safety checks. Per file: open it for reading and writing, read
+// its header in one read (a second one only for headers over 4 KiB), fold
+// "Title", "WM/AlbumTitle" and "WM/AlbumArtist", one pwrite of the span of
+// changed bytes, close.
 //
-// Usage: lower_bound FILE...
+// Usage: lower_bound [-t THREADS] FILE...
 // Prints nothing. Exit status 0, or 1 if a file could not be opened or parsed
 // (it is left as it was), or 2 without files.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 
-#include "attribute_pass.h"
-#include "fold_to_half_width.h"
+#include "bound_header.h"
+#include "bound_runner.h"
 
 namespace {
 
-constexpr std::size_t kFirstRead = 4096;
-constexpr std::size_t kMaxHeader = 1 << 20;
-constexpr std::uint16_t kStringType = 0;
-
-const std::uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const std::uint8_t kContentDescription[16] = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                              0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const std::uint8_t kExtendedContentDescription[16] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3,
-                                                      0xD2, 0x11, 0x97, 0xF0, 0x00, 0xA0,
-                                                      0xC9, 0x5E, 0xA8, 0x50};
-const std::uint8_t kHeaderExtension[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
-                                           0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const std::uint8_t kMetadataLibrary[16] = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
-                                           0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
-
-enum Source { kCD, kECD, kML, kSources };
-
-struct Value {
-    bool found = false;
-    std::uint16_t type = 0;
-    std::size_t offset = 0; // in the file (the header starts at 0)
-    std::size_t length = 0;
-};
-
-// Value[name][source], the names in the pass's order (kFoldedAttributeNames).
-using Found = Value[kFoldedAttributeCount][kSources];
-
-std::uint8_t header[kMaxHeader];
-
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) { return U16(p) | std::uint32_t(U16(p + 2)) << 16; }
-std::uint64_t U64(const std::uint8_t* p) { return U32(p) | std::uint64_t(U32(p + 4)) << 32; }
-
-// The index in kFoldedAttributeNames of a UTF-16LE name (trailing NULs
-// ignored), or -1.
-int NameIndex(const std::uint8_t* name, std::size_t bytes) {
-    while (bytes >= 2 && U16(name + bytes - 2) == 0) bytes -= 2;
-    for (int i = 0; i < kFoldedAttributeCount; ++i) {
-        const LPCWSTR wanted = kFoldedAttributeNames[i];
-        std::size_t k = 0;
-        while (wanted[k] && 2 * k < bytes && U16(name + 2 * k) == wanted[k]) ++k;
-        if (!wanted[k] && 2 * k == bytes) return i;
+// Reads the whole header into `header`; its size, or 0.
+std::size_t ReadHeader(int fd, std::uint8_t* header) {
+    ssize_t got = pread(fd, header, bound::kFirstRead, 0);
+    if (got < 0) return 0;
+    const std::uint64_t size = bound::HeaderSize(header, static_cast<std::size_t>(got));
+    if (size == 0) return 0;
+    if (std::uint64_t(got) < size) {
+        const ssize_t rest = pread(fd, header + got, size - got, got);
+        got = rest > 0 ? got + rest : got;
     }
-    return -1;
+    return std::uint64_t(got) >= size ? static_cast<std::size_t>(size) : 0;
 }
 
-void Note(Found& found, int name, Source source, std::uint16_t type, std::size_t offset,
-          std::size_t length) {
-    Value& v = found[name][source];
-    if (!v.found) v = {true, type, offset, length};
-}
-
-bool ParseCD(std::size_t body, std::size_t end, Found& found) {
-    if (body + 10 > end) return false;
-    std::size_t at = body + 10;
-    for (int field = 0; field < 5; ++field) {
-        const std::size_t length = U16(header + body + 2 * field);
-        if (at + length > end) return false;
-        if (field == 0 && length > 0) Note(found, 0, kCD, kStringType, at, length);
-        at += length;
-    }
-    return true;
-}
-
-bool ParseECD(std::size_t body, std::size_t end, Found& found) {
-    if (body + 2 > end) return false;
-    std::size_t at = body + 2;
-    for (unsigned count = U16(header + body); count > 0; --count) {
-        if (at + 2 > end) return false;
-        const std::size_t nameLength = U16(header + at);
-        const std::size_t name = at + 2;
-        if (name + nameLength + 4 > end) return false;
-        const std::uint16_t type = U16(header + name + nameLength);
-        const std::size_t length = U16(header + name + nameLength + 2);
-        const std::size_t value = name + nameLength + 4;
-        if (value + length > end) return false;
-        const int index = NameIndex(header + name, nameLength);
-        if (index >= 0) Note(found, index, kECD, type, value, length);
-        at = value + length;
-    }
-    return true;
-}
-
-bool ParseML(std::size_t body, std::size_t end, Found& found) {
-    if (body + 2 > end) return false;
-    std::size_t at = body + 2;
-    for (unsigned count = U16(header + body); count > 0; --count) {
-        if (at + 12 > end) return false;
-        const unsigned stream = U16(header + at + 2);
-        const std::size_t nameLength = U16(header + at + 4);
-        const std::uint16_t type = U16(header + at + 6);
-        const std::uint64_t length = U32(header + at + 8);
-        const std::size_t name = at + 12;
-        if (name + nameLength > end || length > end - name - nameLength) return false;
-        const std::size_t value = name + nameLength;
-        const int index = NameIndex(header + name, nameLength);
-        if (index >= 0 && stream == 0) Note(found, index, kML, type, value, length);
-        at = value + length;
-    }
-    return true;
-}
-
-// Walks the objects in [begin, end); calls `visit(guid, body, objectEnd)`.
-template <typename Visit>
-bool Walk(std::size_t begin, std::size_t end, Visit visit) {
-    for (std::size_t at = begin; at < end;) {
-        if (end - at < 24) return false;
-        const std::uint64_t size = U64(header + at + 16);
-        if (size < 24 || size > end - at) return false;
-        if (!visit(header + at, at + 24, at + size)) return false;
-        at += size;
-    }
-    return true;
-}
-
-bool ParseHeader(std::size_t size, Found& found) {
-    return Walk(30, size, [&](const std::uint8_t* guid, std::size_t body, std::size_t end) {
-        if (!std::memcmp(guid, kContentDescription, 16)) return ParseCD(body, end, found);
-        if (!std::memcmp(guid, kExtendedContentDescription, 16)) return ParseECD(body, end, found);
-        if (std::memcmp(guid, kHeaderExtension, 16)) return true;
-        if (body + 22 > end) return false;
-        const std::size_t dataSize = U32(header + body + 18);
-        if (dataSize > end - body - 22) return false;
-        return Walk(body + 22, body + 22 + dataSize,
-                    [&](const std::uint8_t* inner, std::size_t innerBody, std::size_t innerEnd) {
-                        if (std::memcmp(inner, kMetadataLibrary, 16)) return true;
-                        return ParseML(innerBody, innerEnd, found);
-                    });
-    });
-}
-
-// Folds one value and writes the bytes from its first to its last changed one.
-bool FoldValue(int fd, const Value& v) {
-    static WCHAR text[kValueBufferUnits];
-    if (v.type != kStringType || v.length == 0 || v.length > sizeof text) return true;
-    std::memcpy(text, header + v.offset, v.length);
-    if (!FoldToHalfWidth(text, v.length / 2)) return true;
-    const std::uint8_t* after = reinterpret_cast<const std::uint8_t*>(text);
-    const std::uint8_t* before = header + v.offset;
-    std::size_t first = 0, last = v.length;
-    while (first < last && after[first] == before[first]) ++first;
-    while (last > first && after[last - 1] == before[last - 1]) --last;
-    const std::size_t count = last - first;
-    return pwrite(fd, after + first, count, off_t(v.offset + first)) == ssize_t(count);
-}
-
-bool FoldFile(const char* path) {
+bool FoldFile(const char* path, const bound::Buffers& buffers) {
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = false;
-    ssize_t got = pread(fd, header, kFirstRead, 0);
-    if (got >= 30 && !std::memcmp(header, kHeaderGuid, 16)) {
-        const std::uint64_t size = U64(header + 16);
-        if (size >= 30 && size <= kMaxHeader) {
-            if (std::uint64_t(got) < size) {
-                const ssize_t rest = pread(fd, header + got, size - got, got);
-                got = rest > 0 ? got + rest : got;
-            }
-            Found found;
-            if (std::uint64_t(got) >= size && ParseHeader(size, found)) {
-                ok = true;
-                for (auto& name : found) {
-                    for (const Value& v : name) {
-                        if (!v.found) continue;
-                        ok = FoldValue(fd, v) && ok;
-                        break;
-                    }
-                }
-            }
+    if (const std::size_t size = ReadHeader(fd, buffers.header)) {
+        std::memcpy(buffers.folded, buffers.header, size);
+        const bound::Changes changes = bound::FoldHeader(buffers.header, size, buffers.folded);
+        ok = changes.parsed;
+        if (changes.Any()) {
+            const std::size_t count = changes.end - changes.first;
+            ok = pwrite(fd, buffers.folded + changes.first, count, off_t(changes.first)) ==
+                 ssize_t(count);
         }
     }
     close(fd);
@@ -196,11 +50,4 @@ bool FoldFile(const char* path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) return 2;
-    int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (!FoldFile(argv[i])) status = 1;
-    }
-    return status;
-}
+int main(int argc, char** argv) { return bound::RunOverFiles(argc, argv, FoldFile); }

@@ -125,11 +125,13 @@ def print_corpus(title, results, out):
         " cpu: user and system CPU time, children included;")
     out("  sys %: the kernel's share of it (tick-sampled, rough for short runs).")
     out("  'ours is' = the tool's time per file / that of tarnwick-fold.")
-    for r in (by_key.get("ours"), by_key.get("pass")):
-        if r and r.timed and lower and lower.timed:
-            out("  %s / lower bound throughput: %s (start-up excluded: %s)"
-                % (r.contender.label, _x(_ratio(lower.per_file(), r.per_file())),
-                   _x(_ratio(lower.per_file(True), r.per_file(True)))))
+    for bound in (by_key.get("safe"), lower):
+        for r in (by_key.get("ours"), by_key.get("pass")):
+            if r and r.timed and bound and bound.timed:
+                out("  %s / %s throughput: %s (start-up excluded: %s)"
+                    % (r.contender.label, bound.contender.label,
+                       _x(_ratio(bound.per_file(), r.per_file())),
+                       _x(_ratio(bound.per_file(True), r.per_file(True)))))
     out("")
     print_table(io_table(results, ours), out)
     out("  Bytes and calls per file are those of the run over the files less those of"
@@ -164,7 +166,8 @@ def goals(corpora):
                 rows.append(("%s, %s: timed" % (name, who), "did not run or failed", False))
                 continue
             pfx = ours.per_file(True)
-            for other_key, need, what in (("lower", 0.8, ">= 0.8x lower bound throughput"),
+            for other_key, need, what in (("safe", 0.9, ">= 0.9x safe bound throughput"),
+                                          ("lower", 0.8, ">= 0.8x raw bound throughput"),
                                           ("taglib", 5, ">= 5x TagLib"),
                                           ("mutagen", 8, ">= 8x mutagen")):
                 other = by_key.get(other_key)
@@ -181,12 +184,12 @@ def goals(corpora):
             rows.append(("%s, %s: writes nothing for clean files" % (name, who),
                          "%d clean files written" % o.clean_written, o.clean_written == 0))
     small, large = corpora.get("small"), corpora.get("large")
-    for key, who in OURS + (("lower", "lower bound"),) if small and large else ():
+    for key, who in OURS + (("safe", "safe bound"), ("lower", "raw bound"),) if small and large else ():
         s = next((r for r in small if r.contender.key == key and r.timed), None)
         l = next((r for r in large if r.contender.key == key and r.timed), None)
         if s and l:
             ratio = _ratio(l.per_file(True), s.per_file(True))
-            met = None if key == "lower" else ratio is not None and ratio <= 1.5
+            met = None if key in ("safe", "lower") else ratio is not None and ratio <= 1.5
             rows.append(("%s: large files cost what small ones do (within 1.5x)" % who,
                          "%s vs %s ms/file: %s"
                          % (_ms(l.per_file(True)), _ms(s.per_file(True)), _x(ratio)), met))

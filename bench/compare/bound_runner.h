@@ -1,0 +1,24 @@
+// The driver of the two lower bounds: `PROGRAM [-t THREADS] FILE...`. With
+// THREADS (default 1), that many threads take the files from one shared
+// counter, each with its own page-aligned buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bound {
+
+struct Buffers {
+    std::uint8_t* header; // the header as read
+    std::uint8_t* folded; // the header with the folded values
+    std::uint8_t* again;  // the header as read again before the write
+};
+
+// Folds one file; false if it could not be opened or parsed (left as it was).
+using FoldOne = bool (*)(const char* path, const Buffers& buffers);
+
+// Runs `fold` over the files of the command line. Exit status 0, or 1 if a
+// file failed, or 2 on bad usage.
+int RunOverFiles(int argc, char** argv, FoldOne fold);
+
+} // namespace bound
