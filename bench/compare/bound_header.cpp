@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <asf_guids.h>
+
 #include "attribute_pass.h"
 #include "fold_to_half_width.h"
 
@@ -9,19 +11,9 @@ namespace bound {
 
 namespace {
 
-constexpr std::uint16_t kStringType = 0;
+using namespace asf_guids;
 
-const std::uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const std::uint8_t kContentDescription[16] = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                              0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const std::uint8_t kExtendedContentDescription[16] = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3,
-                                                      0xD2, 0x11, 0x97, 0xF0, 0x00, 0xA0,
-                                                      0xC9, 0x5E, 0xA8, 0x50};
-const std::uint8_t kHeaderExtension[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
-                                           0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const std::uint8_t kMetadataLibrary[16] = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
-                                           0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
+constexpr std::uint16_t kStringType = 0;
 
 enum Source { kCD, kECD, kML, kSources };
 
@@ -58,15 +50,15 @@ public:
 
     bool Parse(std::size_t size) {
         return Walk(30, size, [&](const std::uint8_t* guid, std::size_t body, std::size_t end) {
-            if (!std::memcmp(guid, kContentDescription, 16)) return ParseCD(body, end);
-            if (!std::memcmp(guid, kExtendedContentDescription, 16)) return ParseECD(body, end);
-            if (std::memcmp(guid, kHeaderExtension, 16)) return true;
+            if (GuidAt(guid, kContentDescriptionObject)) return ParseCD(body, end);
+            if (GuidAt(guid, kExtendedContentDescriptionObject)) return ParseECD(body, end);
+            if (!GuidAt(guid, kHeaderExtensionObject)) return true;
             if (body + 22 > end) return false;
             const std::size_t dataSize = U32(header_ + body + 18);
             if (dataSize > end - body - 22) return false;
             return Walk(body + 22, body + 22 + dataSize,
                         [&](const std::uint8_t* inner, std::size_t innerBody, std::size_t innerEnd) {
-                            if (std::memcmp(inner, kMetadataLibrary, 16)) return true;
+                            if (!GuidAt(inner, kMetadataLibraryObject)) return true;
                             return ParseML(innerBody, innerEnd);
                         });
         });
@@ -171,7 +163,7 @@ void FoldValue(const std::uint8_t* header, std::uint8_t* folded, const Value& v,
 } // namespace
 
 std::uint64_t HeaderSize(const std::uint8_t* start, std::size_t got) {
-    if (got < 30 || std::memcmp(start, kHeaderGuid, 16)) return 0;
+    if (got < 30 || !GuidAt(start, kHeaderObject)) return 0;
     const std::uint64_t size = U64(start + 16);
     return size >= 30 && size <= kMaxHeader ? size : 0;
 }

@@ -155,7 +155,7 @@ HRESULT AddToContentDescription(HeaderDocument& d, int field, WMT_ATTR_DATATYPE 
         return E_FAIL; // a parsed Content Description always has its five fields
     }
     d.record.clear();
-    AppendObjectHeader(&d.record, kContentDescriptionObject);
+    AppendObjectHeader(&d.record, asf_guids::kContentDescriptionObject);
     for (int i = 0; i < kContentDescriptionFields; ++i)
         AppendU16(&d.record, i == field ? static_cast<std::uint16_t>(v.length) : 0);
     AppendBytes(&d.record, v.bytes, v.length);
@@ -184,7 +184,7 @@ HRESULT AddToExtendedContent(HeaderDocument& d, const WCHAR* name, std::size_t u
         AddToCount16(d.scratch.data() + ecd.offset + 24);
         return CommitScratch(d);
     }
-    AppendObjectHeader(&d.record, kExtendedContentDescriptionObject);
+    AppendObjectHeader(&d.record, asf_guids::kExtendedContentDescriptionObject);
     AppendU16(&d.record, 1);
     AppendDescriptor(&d.record, name, units, v);
     PatchObjectSize(&d.record, 0);
@@ -212,7 +212,7 @@ HRESULT AddToMetadataLibrary(HeaderDocument& d, const WCHAR* name, std::size_t u
         return CommitScratch(d);
     }
     const AsfObject he = d.model.objects[static_cast<std::size_t>(d.model.headerExtension)];
-    AppendObjectHeader(&d.record, kMetadataLibraryObject);
+    AppendObjectHeader(&d.record, asf_guids::kMetadataLibraryObject);
     AppendU16(&d.record, 1);
     AppendLibraryRecord(&d.record, name, units, v);
     PatchObjectSize(&d.record, 0);

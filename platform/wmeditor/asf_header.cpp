@@ -1,7 +1,7 @@
 #include "asf_header.h"
 
 #include "asf_bytes.h"
-#include "asf_guids.h"
+#include <asf_guids.h>
 #include "asf_limits.h"
 #include "metadata_editor.h"
 
@@ -24,6 +24,7 @@ constexpr std::size_t kMinDescriptorBytes = 6;
 constexpr std::size_t kMinRecordBytes = 12;
 
 ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {
+    using namespace asf_guids;
     if (GuidAt(guid, kPaddingObject)) return ObjectKind::Padding;
     if (topLevel) {
         if (GuidAt(guid, kFilePropertiesObject)) return ObjectKind::FileProperties;
@@ -95,7 +96,8 @@ private:
     HRESULT ParseHeaderExtension(std::int32_t index) {
         const AsfObject object = out_->objects[static_cast<std::size_t>(index)];
         if (object.size < kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
-        if (!GuidAt(bytes_ + object.offset + 24, kHeaderExtensionReserved1)) return WMED_E_DAMAGED;
+        if (!asf_guids::GuidAt(bytes_ + object.offset + 24, asf_guids::kHeaderExtensionReserved1))
+            return WMED_E_DAMAGED;
         const std::uint32_t dataSize = LoadU32(bytes_ + object.offset + kHeaderExtensionDataSizeAt);
         if (dataSize != object.size - kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
         std::uint32_t children = 0;
@@ -215,7 +217,7 @@ HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t f
                     AsfHeader* out) {
     out->Clear();
     if (size > fileSize) return E_INVALIDARG;
-    if (size < 16 || !GuidAt(bytes, kHeaderObject)) return WMED_E_NOT_ASF;
+    if (size < 16 || !asf_guids::GuidAt(bytes, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
     if (size < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
     const std::uint64_t headerSize = LoadU64(bytes + 16);
@@ -226,7 +228,8 @@ HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t f
     if (headerSize > size) return WMED_E_DAMAGED;
     // The Data Object follows the header at once.
     if (!FitsIn(headerSize, 16, fileSize)) return WMED_E_DAMAGED;
-    if (FitsIn(headerSize, 16, size) && !GuidAt(bytes + headerSize, kDataObject))
+    if (FitsIn(headerSize, 16, size) &&
+        !asf_guids::GuidAt(bytes + headerSize, asf_guids::kDataObject))
         return WMED_E_DAMAGED;
 
     out->headerSize = static_cast<std::size_t>(headerSize);

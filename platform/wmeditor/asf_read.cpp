@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "asf_bytes.h"
-#include "asf_guids.h"
+#include <asf_guids.h>
 #include "asf_limits.h"
 #include "metadata_editor.h"
 
@@ -30,7 +30,7 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
     if (ReadFully(layer, handle, 0, firstRead->data(), have, &done) != IoStatus::Ok ||
         done != have)
         return WMED_E_CANNOT_READ;
-    if (have < 16 || !GuidAt(first, kHeaderObject)) return WMED_E_NOT_ASF;
+    if (have < 16 || !asf_guids::GuidAt(first, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
     if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
     // The header and the Data Object's GUID after it, as far as the file goes.

@@ -85,7 +85,7 @@ void AppendName(std::vector<std::uint8_t>* out, const WCHAR* name, std::size_t u
     for (std::size_t i = 0; i < units; ++i) AppendU16(out, static_cast<std::uint16_t>(name[i]));
     AppendU16(out, 0);
 }
-void AppendObjectHeader(std::vector<std::uint8_t>* out, const AsfGuid& guid) {
+void AppendObjectHeader(std::vector<std::uint8_t>* out, const asf_guids::Guid& guid) {
     AppendBytes(out, guid.bytes, 16);
     AppendU64(out, 0);
 }

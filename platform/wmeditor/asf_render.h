@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "asf_guids.h"
+#include <asf_guids.h>
 #include "asf_header.h"
 
 namespace wmeditor {
@@ -39,7 +39,7 @@ void AppendBytes(std::vector<std::uint8_t>* out, const std::uint8_t* bytes, std:
 // A name as UTF-16LE with its terminating NUL.
 void AppendName(std::vector<std::uint8_t>* out, const WCHAR* name, std::size_t units);
 // GUID and Object Size; the size is patched later with PatchObjectSize.
-void AppendObjectHeader(std::vector<std::uint8_t>* out, const AsfGuid& guid);
+void AppendObjectHeader(std::vector<std::uint8_t>* out, const asf_guids::Guid& guid);
 // Sets the Object Size of the object that starts at `offset` to the bytes from
 // there to the end of `out`.
 void PatchObjectSize(std::vector<std::uint8_t>* out, std::size_t offset);

@@ -4,20 +4,23 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <asf_guids.h>
+
 namespace asfbuild {
 
-const char* const kHeaderGuid = "75B22630-668E-11CF-A6D9-00AA0062CE6C";
-const char* const kDataGuid = "75B22636-668E-11CF-A6D9-00AA0062CE6C";
-const char* const kFilePropertiesGuid = "8CABDCA1-A947-11CF-8EE4-00C00C205365";
-const char* const kStreamPropertiesGuid = "B7DC0791-A9B7-11CF-8EE6-00C00C205365";
-const char* const kContentDescriptionGuid = "75B22633-668E-11CF-A6D9-00AA0062CE6C";
-const char* const kExtendedContentGuid = "D2D0A440-E307-11D2-97F0-00A0C95EA850";
-const char* const kHeaderExtensionGuid = "5FBF03B5-A92E-11CF-8EE3-00C00C205365";
-const char* const kReserved1Guid = "ABD3D211-A9BA-11CF-8EE6-00C00C205365";
-const char* const kPaddingGuid = "1806D474-CADF-4509-A4BA-9AABCB96AAE8";
-const char* const kMetadataGuid = "C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA";
-const char* const kMetadataLibraryGuid = "44231C94-9498-49D1-A141-1D134E457054";
-const char* const kUnknownGuid = "26F18B5D-4584-47EC-9F5F-0E651F0452C9";
+const char* const kHeaderGuid = asf_guids::kHeaderObject.text;
+const char* const kDataGuid = asf_guids::kDataObject.text;
+const char* const kFilePropertiesGuid = asf_guids::kFilePropertiesObject.text;
+const char* const kStreamPropertiesGuid = asf_guids::kStreamPropertiesObject.text;
+const char* const kContentDescriptionGuid = asf_guids::kContentDescriptionObject.text;
+const char* const kExtendedContentGuid = asf_guids::kExtendedContentDescriptionObject.text;
+const char* const kHeaderExtensionGuid = asf_guids::kHeaderExtensionObject.text;
+const char* const kReserved1Guid = asf_guids::kHeaderExtensionReserved1.text;
+const char* const kPaddingGuid = asf_guids::kPaddingObject.text;
+const char* const kMetadataGuid = asf_guids::kMetadataObject.text;
+const char* const kMetadataLibraryGuid = asf_guids::kMetadataLibraryObject.text;
+// An object the editor does not know.
+const char* const kUnknownGuid = asf_guids::kCompatibilityObject.text;
 
 Bytes Guid(const char* text) {
     unsigned a, b, c, d[8];

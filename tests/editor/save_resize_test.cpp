@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <asf_guids.h>
+
 #include "asf_structure.h"
 #include "editor_harness.h"
 #include "recording_layer.h"
@@ -31,7 +33,7 @@ Bytes TaggedFile(PaddingAt padding, std::uint32_t flags = 2) {
     if (padding == PaddingAt::Small) spec.children.push_back(Padding(30));
     spec.mediaBytes = 5000;
     spec.flags = flags;
-    spec.trailer = Object("33000890-E5B1-11CF-89F4-00A0C90349CB", Bytes(40, 0x11)); // Simple Index
+    spec.trailer = Object(asf_guids::kSimpleIndexObject.text, Bytes(40, 0x11));
     return BuildFile(spec);
 }
 

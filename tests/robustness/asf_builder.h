@@ -13,9 +13,9 @@ namespace asf {
 using Bytes = std::vector<std::uint8_t>;
 using Guid = std::uint8_t[16];
 
-extern const Guid kHeader, kData, kFileProperties, kStreamProperties, kHeaderExtension,
-    kReserved1, kContentDescription, kExtendedContentDescription, kMetadata,
-    kMetadataLibrary, kLanguageList, kPadding, kSimpleIndex;
+extern const Guid &kHeader, &kData, &kFileProperties, &kStreamProperties, &kHeaderExtension,
+    &kReserved1, &kContentDescription, &kExtendedContentDescription, &kMetadata,
+    &kMetadataLibrary, &kLanguageList, &kPadding, &kSimpleIndex;
 
 void PutWord(Bytes& out, std::uint16_t v);
 void PutDword(Bytes& out, std::uint32_t v);
