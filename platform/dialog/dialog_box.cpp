@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "dialog_template.h"
 #include "dialog_window.h"
+#include "display_check.h"
 #include "embedded_resources.h"
 #include "resource_file.h"
 
@@ -48,6 +49,8 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND, DLGPROC di
                                LPARAM initParam) {
     DialogTemplate parsed;
     if (!dialogProc || !LoadDialogTemplate(templateName, &parsed)) return -1;
+    // As the platform's fails when it cannot make the window: -1, and no dialog.
+    if (!QCoreApplication::instance() && !CheckDisplay()) return -1;
     const std::unique_ptr<QApplication> application = EnsureApplication();
     INT_PTR result;
     {

@@ -1,0 +1,75 @@
+"""The real program with no display at hand: --help and --version are answered
+by the start-up, and any other command line reaches the dialog manager, which
+says in one line that there is no display, shows no window, touches no file,
+and the program ends with 0 as always."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BINARY = os.environ["TARNWICK_BINARY"]
+VERSION = os.environ["TARNWICK_VERSION"]
+REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
+
+NO_DISPLAY = ("tarnwick: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+              "not set); tarnwick-fold folds files without a window\n")
+
+
+def run(*arguments, **environment):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(environment)
+    return subprocess.run([BINARY, *arguments], env=env, capture_output=True, text=True,
+                          timeout=60, stdin=subprocess.DEVNULL)
+
+
+class StartupAnswers(unittest.TestCase):
+    def test_help(self):
+        done = run("--help")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertTrue(done.stdout.startswith("Usage: tarnwick [PATH]\n"), done.stdout)
+
+    def test_version_is_the_projects(self):
+        done = run("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, "tarnwick %s\n" % VERSION, ""))
+
+    def test_help_to_a_full_device_fails(self):
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([BINARY, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                  timeout=60)
+        self.assertEqual(done.returncode, 1)
+
+
+class NoDisplay(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tarnwick-startup-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def test_one_line_no_window_exit_zero(self):
+        sample = os.path.join(self.dir, "sample.wma")
+        shutil.copyfile(os.path.join(REAL_FILES, "ffmpeg_fullwidth.wma"), sample)
+        with open(sample, "rb") as f:
+            before = f.read()
+        # The other command lines are the command-line entry's, as on Windows.
+        cases = {
+            "no argument": ([], {}),
+            "a file": ([sample], {}),
+            "empty variables": ([sample], {"DISPLAY": "", "WAYLAND_DISPLAY": ""}),
+            "xcb named": ([sample], {"QT_QPA_PLATFORM": "xcb"}),
+            "-h": (["-h"], {}),
+            "--help and a file": (["--help", sample], {}),
+            "--version=": (["--version="], {}),
+        }
+        for what, (arguments, environment) in cases.items():
+            with self.subTest(what):
+                done = run(*arguments, **environment)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", NO_DISPLAY))
+        with open(sample, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
