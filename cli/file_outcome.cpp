@@ -15,6 +15,44 @@ const char* OpenFailureReason(HRESULT openResult) {
     }
 }
 
+bool LeftUnread(const AttributeReport& attribute) {
+    return attribute.outcome == AttributeOutcome::TooLarge ||
+           attribute.outcome == AttributeOutcome::NotText ||
+           attribute.outcome == AttributeOutcome::ReadFailed;
+}
+
+namespace {
+
+const char* TypeName(WMT_ATTR_DATATYPE type) {
+    switch (type) {
+    case WMT_TYPE_DWORD: return "DWORD";
+    case WMT_TYPE_STRING: return "text";
+    case WMT_TYPE_BINARY: return "byte array";
+    case WMT_TYPE_BOOL: return "BOOL";
+    case WMT_TYPE_QWORD: return "QWORD";
+    case WMT_TYPE_WORD: return "WORD";
+    case WMT_TYPE_GUID: return "GUID";
+    }
+    return "unknown type";
+}
+
+} // namespace
+
+std::string LeftReason(const AttributeReport& attribute) {
+    switch (attribute.outcome) {
+    case AttributeOutcome::TooLarge:
+        // A WORD cannot say the size of a value over 65535 bytes.
+        return attribute.length ? "value too long (" + std::to_string(attribute.length) + " bytes)"
+                                : std::string("value too long (over 65535 bytes)");
+    case AttributeOutcome::NotText:
+        return std::string("not text (") + TypeName(attribute.type) + ")";
+    case AttributeOutcome::ReadFailed:
+        return "could not be read";
+    default:
+        return {};
+    }
+}
+
 bool ShowsAsChanged(const AttributeReport& attribute) {
     return attribute.outcome == AttributeOutcome::Folded && SUCCEEDED(attribute.writeResult);
 }
@@ -31,7 +69,11 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin) {
                 OpenFailureReason(opened)};
     }
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
-    if (!report.changed) return {FileOutcome::Clean, nullptr};
+    if (!report.changed) {
+        for (const AttributeReport& attribute : report.attributes)
+            if (LeftUnread(attribute)) return {FileOutcome::Left, nullptr};
+        return {FileOutcome::Clean, nullptr};
+    }
     if (report.flushed) {
         if (report.flushResult == WMED_E_CHANGED_ON_DISK)
             return {FileOutcome::Failed, "changed while being saved"};

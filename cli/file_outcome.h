@@ -1,12 +1,15 @@
 // What became of one file, from the pass's report.
 #pragma once
 
+#include <string>
+
 #include "pass_report.h"
 #include "file_walk.h"
 
 enum class FileOutcome {
     Changed,    // folded (or, in a preview, would be)
     Clean,      // nothing to fold
+    Left,       // nothing folded, but a tag that may need it was left as it is
     PassedOver, // found in a walk and not a file to edit: not media, damaged
     Failed,     // named and not processed, unreadable, or its save failed
 };
@@ -24,3 +27,11 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin);
 
 // True if the attribute is shown as changed: folded and, when written, written.
 bool ShowsAsChanged(const AttributeReport& attribute);
+
+// True if the pass left the attribute as it is without knowing that it needs
+// nothing: too long for the pass, not text, or unreadable.
+bool LeftUnread(const AttributeReport& attribute);
+
+// Why the attribute was left, e.g. "value too long (4098 bytes)", for an
+// attribute that LeftUnread.
+std::string LeftReason(const AttributeReport& attribute);

@@ -90,6 +90,9 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         case FileOutcome::Clean:
             ++tally.clean;
             break;
+        case FileOutcome::Left:
+            ++tally.leftUnchanged;
+            break;
         case FileOutcome::PassedOver:
             ++tally.passedOver;
             if (!options.quiet) {
@@ -102,6 +105,11 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
             progress.Clear();
             PrintProblem(result.line);
             break;
+        }
+        if (!result.left.empty()) {
+            ++tally.withTagsLeft;
+            progress.Clear();
+            PrintProblem(result.left);
         }
         progress.Update(++emitted, work.Size());
     });

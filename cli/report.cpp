@@ -45,6 +45,20 @@ std::string ChangeLine(const std::string& displayPath, const PassReport& report)
     return line;
 }
 
+std::string LeftLine(const std::string& displayPath, const PassReport& report) {
+    std::string reasons;
+    for (int i = 0; i < kFoldedAttributeCount; ++i) {
+        const AttributeReport& attribute = report.attributes[i];
+        if (!LeftUnread(attribute)) continue;
+        reasons += reasons.empty() ? "" : "; ";
+        for (const WCHAR* name = kFoldedAttributeNames[i]; *name; ++name)
+            reasons += static_cast<char>(*name);
+        reasons += ", " + LeftReason(attribute);
+    }
+    if (reasons.empty()) return {};
+    return ProblemLine(displayPath, ("left as it is: " + reasons).c_str());
+}
+
 std::string ProblemLine(const std::string& displayPath, const char* reason) {
     return std::string(kProgramName) + ": " + displayPath + ": " + reason;
 }
@@ -52,7 +66,8 @@ std::string ProblemLine(const std::string& displayPath, const char* reason) {
 std::string SummaryLine(const Tally& tally, bool dryRun) {
     return std::string(kProgramName) + ": scanned " + std::to_string(tally.Scanned()) +
            (dryRun ? ", would change " : ", changed ") + std::to_string(tally.changed) +
-           ", already clean " + std::to_string(tally.clean) + ", passed over " +
+           ", already clean " + std::to_string(tally.clean) + ", with tags left " +
+           std::to_string(tally.withTagsLeft) + ", passed over " +
            std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed);
 }
 
@@ -85,7 +100,10 @@ Options:
 Output: one line per changed file on standard output, the path and then, for
 each changed tag, a tab and "Name: old → new", in the order the files were
 given or found. On standard error: a line for each file not processed, with
-the reason; a progress line when standard error is a terminal; a summary.
+the reason; a line for each file with a tag left as it is, with the tag and
+why (value too long, not text, could not be read); a progress line when
+standard error is a terminal; a summary. A file with a tag left as it is is
+never counted as already clean.
 
 A file found in a folder that is not a media file, or whose header is damaged
 or too large to edit, is passed over and left as it is. A file that cannot be

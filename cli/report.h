@@ -13,13 +13,19 @@ struct Tally {
     std::size_t clean = 0;
     std::size_t passedOver = 0;
     std::size_t failed = 0;
-    std::size_t Scanned() const { return changed + clean + passedOver + failed; }
+    std::size_t withTagsLeft = 0;  // files with a tag left as it is, changed or not
+    std::size_t leftUnchanged = 0; // those of them in which nothing changed
+    std::size_t Scanned() const { return changed + clean + leftUnchanged + passedOver + failed; }
 };
 
 // The standard output's line for a changed file: the path, then for each
 // changed attribute a tab and "Name: old → new". Control characters in the
 // values are shown as \t, \n, \r or \xHH, so the line stays one line.
 std::string ChangeLine(const std::string& displayPath, const PassReport& report);
+
+// The standard error's line for a file with tags left as they are, each with
+// its reason; empty if there is none.
+std::string LeftLine(const std::string& displayPath, const PassReport& report);
 
 // The standard error's line for a file that was not processed.
 std::string ProblemLine(const std::string& displayPath, const char* reason);

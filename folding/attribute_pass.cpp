@@ -5,6 +5,19 @@
 const LPCWSTR kFoldedAttributeNames[kFoldedAttributeCount] = {
     TEXT("Title"), TEXT("WM/AlbumTitle"), TEXT("WM/AlbumArtist")};
 
+namespace {
+
+// A size query that fails although the attribute is there: a value too large
+// for a WORD length, or one the editor cannot hand out.
+AttributeOutcome SizeQueryOutcome(HRESULT sized) {
+    if (SUCCEEDED(sized) || sized == WMED_E_NOT_FOUND || sized == WMED_E_NO_FILE)
+        return AttributeOutcome::Absent;
+    return sized == WMED_E_VALUE_TOO_LARGE ? AttributeOutcome::TooLarge
+                                           : AttributeOutcome::ReadFailed;
+}
+
+} // namespace
+
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                       PassObserver& observer) {
     // Open's result is not examined, and the pass goes on whatever it was. An
@@ -28,9 +41,9 @@ void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
         for (int i = 0; i < kFoldedAttributeCount; ++i) {
             const LPCWSTR name = kFoldedAttributeNames[i];
             length = 0;
-            if (FAILED(info->GetAttributeByName(&stream, name, &type, nullptr, &length)) ||
-                length == 0) {
-                observer.Skipped(i, AttributeOutcome::Absent, length, type);
+            const HRESULT sized = info->GetAttributeByName(&stream, name, &type, nullptr, &length);
+            if (FAILED(sized) || length == 0) {
+                observer.Skipped(i, SizeQueryOutcome(sized), length, type);
                 continue;
             }
             if (length > sizeof value) {

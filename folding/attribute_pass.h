@@ -20,9 +20,9 @@ extern const LPCWSTR kFoldedAttributeNames[kFoldedAttributeCount];
 
 // Why an attribute was not folded, or that it was.
 enum class AttributeOutcome {
-    Absent,     // the size query failed or gave 0
-    TooLarge,   // larger than the value buffer, left unread
-    ReadFailed, // the read after the size query failed
+    Absent,     // no such attribute (or no file), or its size is 0
+    TooLarge,   // larger than the value buffer, or than a WORD length; left unread
+    ReadFailed, // the size query or the read failed otherwise
     NotText,    // not a string; left as it is
     Clean,      // read, and folding found nothing
     Folded,     // folding changed it (and, when writing, it was written back)
@@ -38,7 +38,8 @@ public:
     virtual void Opened(HRESULT /*result*/) {}
     virtual void GotHeaderInfo() {}
     // Absent, TooLarge, ReadFailed or NotText. `length` is what the size
-    // query gave (0 when it failed), `type` what the last query set.
+    // query gave (0 when it failed, also for a value over 65535 bytes),
+    // `type` what the last query set.
     virtual void Skipped(int /*index*/, AttributeOutcome /*why*/, WORD /*length*/,
                          WMT_ATTR_DATATYPE /*type*/) {}
     // A text value as read, before the fold.

@@ -91,6 +91,71 @@ TEST(ClassifyTest, NoHeaderInformationIsAFailure) {
     EXPECT_STREQ(result.reason, "cannot be read");
 }
 
+// Each way the pass can leave a tag unread, with and without another tag folded.
+struct LeftCase {
+    const char* name;
+    AttributeOutcome outcome;
+    WORD length;
+    WMT_ATTR_DATATYPE type;
+    bool otherFolded;
+    FileOutcome file;
+    const char* line;
+};
+
+void PrintTo(const LeftCase& c, std::ostream* out) { *out << c.name; }
+
+class LeftTest : public testing::TestWithParam<LeftCase> {};
+
+TEST_P(LeftTest, IsNeverCleanAndSaysWhy) {
+    const LeftCase& c = GetParam();
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    report->hadHeaderInfo = true;
+    report->attributes[0].outcome = c.outcome;
+    report->attributes[0].length = c.length;
+    report->attributes[0].type = c.type;
+    if (c.otherFolded) {
+        report->changed = true;
+        report->attributes[2].outcome = AttributeOutcome::Folded;
+    }
+    EXPECT_EQ(ClassifyPass(*report, ItemOrigin::Found).outcome, c.file);
+    EXPECT_EQ(LeftLine("d/a.wma", *report), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LeftTest,
+    testing::Values(
+        LeftCase{"too_long", AttributeOutcome::TooLarge, 4098, WMT_TYPE_STRING, false,
+                 FileOutcome::Left,
+                 "tarnwick-fold: d/a.wma: left as it is: Title, value too long (4098 bytes)"},
+        LeftCase{"over_a_word", AttributeOutcome::TooLarge, 0, WMT_TYPE_STRING, true,
+                 FileOutcome::Changed,
+                 "tarnwick-fold: d/a.wma: left as it is: Title, value too long (over 65535 bytes)"},
+        LeftCase{"byte_array", AttributeOutcome::NotText, 12, WMT_TYPE_BINARY, true,
+                 FileOutcome::Changed,
+                 "tarnwick-fold: d/a.wma: left as it is: Title, not text (byte array)"},
+        LeftCase{"dword", AttributeOutcome::NotText, 4, WMT_TYPE_DWORD, false, FileOutcome::Left,
+                 "tarnwick-fold: d/a.wma: left as it is: Title, not text (DWORD)"},
+        LeftCase{"unreadable", AttributeOutcome::ReadFailed, 0, WMT_TYPE_STRING, false,
+                 FileOutcome::Left, "tarnwick-fold: d/a.wma: left as it is: Title, could not be read"},
+        LeftCase{"absent", AttributeOutcome::Absent, 0, WMT_TYPE_STRING, false, FileOutcome::Clean,
+                 ""},
+        LeftCase{"clean", AttributeOutcome::Clean, 4, WMT_TYPE_STRING, true, FileOutcome::Changed,
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftLineTest, NamesEveryTagLeftInTheirOrder) {
+    auto report = std::make_unique<PassReport>();
+    std::memset(report.get(), 0, sizeof *report);
+    report->attributes[0].outcome = AttributeOutcome::NotText;
+    report->attributes[0].type = WMT_TYPE_GUID;
+    report->attributes[2].outcome = AttributeOutcome::TooLarge;
+    report->attributes[2].length = 5000;
+    EXPECT_EQ(LeftLine("p", *report),
+              "tarnwick-fold: p: left as it is: Title, not text (GUID); "
+              "WM/AlbumArtist, value too long (5000 bytes)");
+}
+
 void SetText(WCHAR (&target)[kValueBufferUnits], const std::u16string& text) {
     std::memcpy(target, text.data(), (text.size() + 1) * 2);
 }
@@ -129,12 +194,15 @@ TEST(ChangeLineTest, StopsAtTheValuesLengthWithoutANul) {
               "p\tWM/AlbumArtist: \xEF\xBD\x81\xEF\xBD\x82 \xE2\x86\x92 ab");
 }
 
-TEST(SummaryLineTest, SaysWouldChangeInAPreview) {
-    const Tally tally{3, 4, 2, 1};
+TEST(SummaryLineTest, SaysWouldChangeInAPreviewAndKeepsTagsLeftApartFromClean) {
+    // Two files with tags left: one of them also changed, the other did not.
+    const Tally tally{3, 4, 2, 1, 2, 1};
     EXPECT_EQ(SummaryLine(tally, false),
-              "tarnwick-fold: scanned 10, changed 3, already clean 4, passed over 2, failed 1");
+              "tarnwick-fold: scanned 11, changed 3, already clean 4, with tags left 2, "
+              "passed over 2, failed 1");
     EXPECT_EQ(SummaryLine(tally, true),
-              "tarnwick-fold: scanned 10, would change 3, already clean 4, passed over 2, failed 1");
+              "tarnwick-fold: scanned 11, would change 3, already clean 4, with tags left 2, "
+              "passed over 2, failed 1");
 }
 
 } // namespace

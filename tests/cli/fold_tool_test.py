@@ -62,6 +62,9 @@ PASSED_OVER = [
     b"tarnwick-fold: lib/other/fake.wma: not a media file",
     b"tarnwick-fold: lib/other/truncated.wma: damaged header",
 ]
+# The mutagen file's album title is a byte array: the pass leaves it, and says so.
+LEFT = b"tarnwick-fold: lib/mutagen/mutagen_library.wma: left as it is: WM/AlbumTitle, " \
+       b"not text (byte array)"
 SCANNED = 13  # eleven media files (one of them under two names), fake, truncated
 
 
@@ -159,8 +162,11 @@ class FoldToolTest(unittest.TestCase):
         return b"".join(change_line(path, name) + b"\n" for path, name in CHANGED_ORDER)
 
     def expected_summary(self, verb, changed):
-        clean = SCANNED - len(PASSED_OVER) - changed
-        return ("tarnwick-fold: scanned %d, %s %d, already clean %d, passed over %d, failed 0\n"
+        # The file with the byte array counts as changed in the first run and
+        # is never counted clean.
+        clean = SCANNED - len(PASSED_OVER) - max(changed, 1)
+        return ("tarnwick-fold: scanned %d, %s %d, already clean %d, with tags left 1, "
+                "passed over %d, failed 0\n"
                 % (SCANNED, verb, changed, clean, len(PASSED_OVER))).encode()
 
     def test_dry_run_changes_nothing_and_lists_what_a_real_run_then_changes(self):
@@ -171,13 +177,13 @@ class FoldToolTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(snapshot(root), before, "the dry run wrote something")
         self.assertEqual(out, self.expected_stdout())
-        self.assertEqual(err, b"\n".join(PASSED_OVER) + b"\n" +
+        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
                          self.expected_summary("would change", len(CHANGED_ORDER)))
 
         code, real_out, err = run(["lib"], root)
         self.assertEqual(code, 0, err)
         self.assertEqual(real_out, out)
-        self.assertEqual(err, b"\n".join(PASSED_OVER) + b"\n" +
+        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
                          self.expected_summary("changed", len(CHANGED_ORDER)))
         self.assertNotIn(b"\r", err, "a progress line without a terminal")
 
@@ -195,7 +201,8 @@ class FoldToolTest(unittest.TestCase):
         # A second run finds nothing left to do and writes nothing.
         code, out, err = run(["lib"], root)
         self.assertEqual((code, out), (0, b""))
-        self.assertTrue(err.endswith(self.expected_summary("changed", 0)), err)
+        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
+                         self.expected_summary("changed", 0))
         self.assertEqual(snapshot(root), after)
 
     def test_one_job_and_eight_jobs_give_the_same_results_in_the_same_order(self):
@@ -215,7 +222,10 @@ class FoldToolTest(unittest.TestCase):
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
         lines = [change_line(path, name) for path, name in CHANGED_ORDER]
         other = lines.index(change_line(b"lib/other/windows_style.asf", "windows_style.wma"))
-        expected = lines[:other] + PASSED_OVER + lines[other:]
+        library = lines.index(change_line(b"lib/mutagen/mutagen_library.wma",
+                                          "mutagen_library.wma"))
+        expected = lines[:library + 1] + [LEFT] + lines[library + 1:other] + PASSED_OVER + \
+            lines[other:]
         self.assertEqual(result.stdout, b"\n".join(expected) + b"\n" +
                          self.expected_summary("changed", len(CHANGED_ORDER)))
 
@@ -231,7 +241,7 @@ class FoldToolTest(unittest.TestCase):
                               b"tarnwick-fold: lib/other/truncated.wma: damaged header\n"
                               b"tarnwick-fold: lib/nothing.wma: no such file or folder\n"
                               b"tarnwick-fold: scanned 4, changed 1, already clean 0, "
-                              b"passed over 0, failed 3\n")
+                              b"with tags left 0, passed over 0, failed 3\n")
 
     def test_quiet_prints_only_failures(self):
         root = self.fresh_tree()
@@ -294,7 +304,7 @@ class FoldToolTest(unittest.TestCase):
         # far, files per second); what stays on the screen is
         # what a run without a terminal prints: every drawing was wiped.
         self.assertRegex(err, rb"tarnwick-fold: \d+/\d+ files, \d+ files/s")
-        self.assertEqual(screen(err), [line.decode() for line in PASSED_OVER] +
+        self.assertEqual(screen(err), [line.decode() for line in PASSED_OVER + [LEFT]] +
                          [self.expected_summary("changed", len(CHANGED_ORDER)).decode().rstrip("\n")])
 
 

@@ -300,7 +300,7 @@ TEST(KnownFaultDetail, ALibraryValueAbove64KiBIsLeftWhole) {
     const PassRun run = RunPassOn(dir, Named("LibraryValueAbove64KiB").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(Count(run.after, Utf16(std::u16string(40000, u'\uFF41'))), 1u);
-    EXPECT_EQ(run.report.attributes[2].outcome, AttributeOutcome::Absent);
+    EXPECT_EQ(run.report.attributes[2].outcome, AttributeOutcome::TooLarge);
 }
 
 TEST(KnownFaultDetail, AZeroLengthTitleIsPassedOverAndTheRestFolded) {
