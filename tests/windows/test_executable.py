@@ -1,8 +1,11 @@
-"""The built Windows executables: machine, subsystem, imports, and the dialog
-template and manifest that the resource script puts into tarnwick.exe.
+"""The built Windows executables: machine, subsystem, imports, the dialog
+template and manifest that the resource script puts into tarnwick.exe, and the
+icon and version information of both.
 
 TARNWICK_EXE names tarnwick.exe; TARNWICK_FOLD_EXE, if set, tarnwick-fold.exe;
-TARNWICK_ZIP, if set, the zip for users and TARNWICK_README the README in it."""
+TARNWICK_ZIP, if set, the zip for users and TARNWICK_README the README in it;
+TARNWICK_ICO the icon that the build rendered, TARNWICK_VERSION the project's
+version."""
 
 import os
 import unittest
@@ -10,7 +13,9 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import dialog_template
+import icons
 import pe_image
+import version_info
 
 # DLLs that every Windows has. Anything else (libgcc_s_dw2-1.dll,
 # libstdc++-6.dll, libwinpthread-1.dll, ...) would have to ship with the program.
@@ -106,6 +111,42 @@ class EveryExecutable(unittest.TestCase):
                 dlls = {dll.lower() for dll in image.imports()}
                 self.assertLessEqual(dlls, SYSTEM_DLLS)
                 self.assertIn("kernel32.dll", dlls)
+
+    def test_our_icon_is_the_first_icon_group(self):
+        with open(os.environ["TARNWICK_ICO"], "rb") as f:
+            rendered = icons.ico_images(f.read())
+        self.assertEqual([(w, h) for w, h, _, _ in rendered],
+                         [(s, s) for s in (16, 24, 32, 48, 64, 256)])
+        self.assertTrue(rendered[-1][3].startswith(b"\x89PNG\r\n\x1a\n"))
+        for path in executables():
+            with self.subTest(exe=os.path.basename(path)):
+                image = pe_image.PeImage.from_file(path)
+                groups = [(n, lang) for t, n, lang, _ in image.resources()
+                          if t == pe_image.RT_GROUP_ICON]
+                # Explorer shows the first group of the resource directory.
+                self.assertEqual(groups, [(1, 1033)])
+                self.assertEqual(icons.group_images(image, 1), rendered)
+
+    def test_version_information(self):
+        version = os.environ["TARNWICK_VERSION"]
+        numbers = tuple(int(n) for n in version.split(".")) + (0,)
+        for path in executables():
+            name = os.path.basename(path)
+            with self.subTest(exe=name):
+                image = pe_image.PeImage.from_file(path)
+                kinds = [(n, lang) for t, n, lang, _ in image.resources()
+                         if t == pe_image.RT_VERSION]
+                self.assertEqual(kinds, [(1, 1033)])
+                info = version_info.VersionInfo(image.resource(pe_image.RT_VERSION, 1, 1033))
+                self.assertEqual((info.file_version, info.product_version), (numbers, numbers))
+                self.assertEqual(info.file_type, 1)  # VFT_APP
+                self.assertEqual(info.translations, [(1033, 1200)])
+                strings = info.strings["040904B0"]
+                self.assertEqual(strings["ProductName"], "Tarnwick")
+                self.assertEqual((strings["FileVersion"], strings["ProductVersion"]),
+                                 (version, version))
+                self.assertEqual(strings["OriginalFilename"], name)
+                self.assertIn("Windows Media tags", strings["FileDescription"])
 
 
 @unittest.skipUnless(os.environ.get("TARNWICK_ZIP"), "no zip built")
