@@ -54,7 +54,9 @@ struct AsfAttribute {
     std::uint16_t stream;      // 0 for the file level
     std::uint16_t language;    // the Metadata Library's language index, else 0
     std::uint32_t object;      // index in AsfHeader::objects
-    std::uint32_t field;       // Content Description: 0..4 (Title..Rating)
+    // Content Description: 0..4 (Title..Rating); else the descriptor's or the
+    // record's index in its object.
+    std::uint32_t field;
     std::size_t recordOffset;  // the descriptor or record; for a Content Description field its length WORD
     std::size_t nameOffset;    // not used for Content Description fields
     std::uint16_t nameLength;  // bytes

@@ -1,6 +1,7 @@
 #include "asf_save.h"
 
 #include <cstring>
+#include <memory>
 
 #include "asf_read.h"
 #include "metadata_editor.h"
@@ -11,6 +12,8 @@ namespace {
 
 // The most that one CopyRange call is asked for.
 constexpr std::uint64_t kCopyChunkBytes = 64u * 1024 * 1024;
+// The buffer of a copy that the system cannot make itself.
+constexpr std::size_t kCopyBufferBytes = 1u << 20;
 
 // The open file is still the one the editor read: same identity, same size,
 // same header bytes.
@@ -71,17 +74,35 @@ bool WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset, const
     return layer.WriteAt(handle, offset, data, size, &done) == IoStatus::Ok && done == size;
 }
 
+bool CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
+                       std::uint64_t toOffset, std::uint64_t size) {
+    const std::size_t bufferBytes =
+        size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
+    for (std::uint64_t copied = 0; copied < size;) {
+        const std::uint64_t left = size - copied;
+        const std::size_t want = left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
+        std::size_t got = 0;
+        if (layer.ReadAt(from, fromOffset + copied, buffer.get(), want, &got) != IoStatus::Ok ||
+            got == 0 || !WriteWhole(layer, to, toOffset + copied, buffer.get(), got))
+            return false;
+        copied += got;
+    }
+    return true;
+}
+
 bool CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
                std::uint64_t toOffset, std::uint64_t size) {
     std::uint64_t copied = 0;
     while (copied < size) {
         const std::uint64_t left = size - copied;
         std::uint64_t done = 0;
-        if (layer.CopyRange(from, fromOffset + copied, to, toOffset + copied,
-                            left < kCopyChunkBytes ? left : kCopyChunkBytes,
-                            &done) != IoStatus::Ok ||
-            done == 0)
-            return false;
+        const IoStatus status =
+            layer.CopyRange(from, fromOffset + copied, to, toOffset + copied,
+                            left < kCopyChunkBytes ? left : kCopyChunkBytes, &done);
+        if (status == IoStatus::Unsupported)
+            return CopyThroughBuffer(layer, from, fromOffset + copied, to, toOffset + copied, left);
+        if (status != IoStatus::Ok || done == 0) return false;
         copied += done;
     }
     return true;

@@ -35,7 +35,8 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
 // one over it. On any failure the new file is removed and the old one is left
 // as it was. On success `newStat` is the new file's state.
 // Layer calls: OpenWrite, Stat, ReadAt..., ResolveFinalPath, CreateTempBeside,
-// CopyPermissions, WriteAt, CopyRange..., Sync, Stat, ReadAt..., StatPath,
+// CopyPermissions, WriteAt, CopyRange... (where the system cannot copy: then
+// ReadAt and WriteAt in turn), Sync, Stat, ReadAt..., StatPath,
 // Stat (of the new file), Close (new), Close (old), RenameOver,
 // SyncDirectoryOf; on failure Close and Remove of the new file, Close of the
 // old one.

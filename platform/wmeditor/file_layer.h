@@ -19,6 +19,7 @@ enum class IoStatus {
     AccessDenied,
     BadPath,    // the path has no file-system name without loss
     NoSpace,
+    Unsupported, // the platform has no such operation for these files
     IoError,    // anything else
 };
 
@@ -32,7 +33,7 @@ struct FileStat {
     std::uint64_t size = 0;
     std::uint64_t device = 0; // with `inode`, the file's identity
     std::uint64_t inode = 0;
-    std::uint32_t mode = 0;   // permission bits, where the platform has them
+    std::uint32_t mode = 0;   // POSIX: the permission bits; Windows: the file attributes
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
 };
@@ -60,8 +61,11 @@ public:
     // One write at a 64-bit offset; *done < size is a short write.
     virtual IoStatus WriteAt(FileHandle handle, std::uint64_t offset, const void* data,
                              std::size_t size, std::size_t* done) = 0;
-    // Copies up to `size` bytes from one file to another, both at 64-bit
-    // offsets; *done is what was copied (0 at the end of the source).
+    // Has the system copy up to `size` bytes from one file to another, both at
+    // 64-bit offsets, without passing them through the process; *done is what
+    // was copied (0 at the end of the source). Unsupported, with nothing
+    // copied, where the system cannot copy between these files; the caller then
+    // copies through ReadAt and WriteAt.
     virtual IoStatus CopyRange(FileHandle from, std::uint64_t fromOffset, FileHandle to,
                                std::uint64_t toOffset, std::uint64_t size,
                                std::uint64_t* done) = 0;

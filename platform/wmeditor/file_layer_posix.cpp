@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 
 #include "native_name.h"
@@ -54,7 +53,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-constexpr std::size_t kCopyBufferBytes = 1u << 20;
 constexpr std::size_t kKernelCopyChunk = 1u << 30;
 // The bytes of the target's name kept in a temporary file's name (255 at most).
 constexpr std::size_t kTempNameKeeps = 200;
@@ -117,9 +115,9 @@ public:
             *done = static_cast<std::uint64_t>(n);
             return IoStatus::Ok;
         }
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return LastError();
-        return CopyByHand(from, fromOffset, to, toOffset, size, done);
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            return IoStatus::Unsupported;
+        return LastError();
     }
     IoStatus Sync(FileHandle handle) override {
         return fsync(Fd(handle)) == 0 ? IoStatus::Ok : LastError();
@@ -183,27 +181,6 @@ public:
     }
 
 private:
-    // Where the kernel cannot copy between these files: through a buffer.
-    IoStatus CopyByHand(FileHandle from, std::uint64_t fromOffset, FileHandle to,
-                        std::uint64_t toOffset, std::uint64_t size, std::uint64_t* done) {
-        const std::size_t bufferBytes =
-            size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
-        std::unique_ptr<char[]> buffer(new char[bufferBytes]);
-        while (*done < size) {
-            const std::uint64_t left = size - *done;
-            const std::size_t want = left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
-            std::size_t got = 0;
-            IoStatus status = ReadAt(from, fromOffset + *done, buffer.get(), want, &got);
-            if (status != IoStatus::Ok || got == 0) return status;
-            std::size_t written = 0;
-            status = WriteAt(to, toOffset + *done, buffer.get(), got, &written);
-            if (status != IoStatus::Ok) return status;
-            if (written != got) return IoStatus::NoSpace;
-            *done += got;
-        }
-        return IoStatus::Ok;
-    }
-
     IoStatus OpenWith(const WCHAR* path, int access, FileHandle* handle) {
         *handle = kNoHandle;
         std::string name;

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 namespace wmeditor {
 
 namespace {
@@ -43,7 +41,6 @@ OVERLAPPED At(std::uint64_t offset) {
 
 // One ReadFile or WriteFile moves at most this much.
 constexpr std::size_t kMostPerCall = 1u << 30;
-constexpr std::size_t kCopyBufferBytes = 1u << 20;
 
 // The attributes that a replacement file takes over from the file it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -134,27 +131,11 @@ public:
         *done = moved;
         return IoStatus::Ok;
     }
-    IoStatus CopyRange(FileHandle from, std::uint64_t fromOffset, FileHandle to,
-                       std::uint64_t toOffset, std::uint64_t size, std::uint64_t* done) override {
+    // Windows has no call that copies a range between two files.
+    IoStatus CopyRange(FileHandle, std::uint64_t, FileHandle, std::uint64_t, std::uint64_t,
+                       std::uint64_t* done) override {
         *done = 0;
-        if (size == 0) return IoStatus::Ok;
-        const std::size_t bufferBytes =
-            size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
-        std::unique_ptr<char[]> buffer(new char[bufferBytes]);
-        while (*done < size) {
-            const std::uint64_t left = size - *done;
-            const std::size_t want =
-                left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
-            std::size_t got = 0;
-            IoStatus status = ReadAt(from, fromOffset + *done, buffer.get(), want, &got);
-            if (status != IoStatus::Ok || got == 0) return status;
-            std::size_t written = 0;
-            status = WriteAt(to, toOffset + *done, buffer.get(), got, &written);
-            if (status != IoStatus::Ok) return status;
-            if (written != got) return IoStatus::NoSpace;
-            *done += got;
-        }
-        return IoStatus::Ok;
+        return IoStatus::Unsupported;
     }
     IoStatus Sync(FileHandle handle) override {
         return FlushFileBuffers(Win(handle)) ? IoStatus::Ok : LastError();

@@ -330,6 +330,30 @@ TEST(SaveResize, AFailureAtAnyRewriteStepLeavesTheOldFileWhole) {
     }
 }
 
+TEST(SaveResize, WhereTheSystemCannotCopyTheRewriteCopiesThroughItsOwnReadsAndWrites) {
+    TempFolder folder;
+    const std::string path = folder.File("a.wma");
+    const std::string reference = folder.File("b.wma");
+    WriteFile(path, TaggedFile(PaddingAt::None));
+    WriteFile(reference, TaggedFile(PaddingAt::None));
+    EditorHarness plain;
+    ASSERT_EQ(plain.Open(reference), S_OK);
+    ASSERT_EQ(plain.SetText(u"Title", u"Longer than it was"), S_OK);
+    ASSERT_EQ(plain.Flush(), S_OK);
+
+    RecordingLayer layer;
+    EditorHarness h(layer);
+    ASSERT_EQ(h.Open(path), S_OK);
+    ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
+    layer.Reset();
+    layer.failName = "CopyRange";
+    layer.failWith = wmeditor::IoStatus::Unsupported;
+    EXPECT_EQ(h.Flush(), S_OK);
+    EXPECT_EQ(layer.Count("CopyRange"), 1);
+    EXPECT_EQ(layer.Count("WriteAt"), 2); // the new header, then the media in one buffer
+    EXPECT_EQ(ReadFile(path), ReadFile(reference));
+}
+
 TEST(SaveResize, ASymlinkStaysASymlinkAndItsTargetIsReplaced) {
     TempFolder folder;
     ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);

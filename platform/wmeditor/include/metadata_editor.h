@@ -40,9 +40,9 @@ struct IWMMetadataEditor : public IUnknown {
 
 struct IWMHeaderInfo : public IUnknown {
     // Finds the attribute by its exact name; stream 0 is the file level.
-    // With a null value pointer it only sets *length to the value's size in
-    // bytes. Otherwise *length is the buffer's size on entry; the value is copied,
-    // and *type and *length are set.
+    // With a null value pointer it copies nothing and sets *type, and *length
+    // to the value's size in bytes. Otherwise *length is the buffer's size on
+    // entry; the value is copied, and *type and *length are set.
     virtual HRESULT STDMETHODCALLTYPE GetAttributeByName(WORD* streamNumber, LPCWSTR name,
                                                          WMT_ATTR_DATATYPE* type, BYTE* value,
                                                          WORD* length) = 0;
@@ -98,5 +98,7 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 // The file on disk changed since Open (its identity, size or header bytes);
 // nothing was written.
 #define WMED_E_CHANGED_ON_DISK WMED_HRESULT(0x0E)
-// Writing the changes failed; the file keeps its old contents.
+// Writing the changes failed. The file keeps its old contents, except after a
+// torn in-place write whose undo failed too (a short write, then a full disk):
+// then the span being written may hold part of the new bytes.
 #define WMED_E_WRITE WMED_HRESULT(0x0F)
