@@ -1,112 +1,127 @@
 #include "file_walk.h"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
-#include <unordered_set>
 
-#include "platform.h"
+#include "identity_set.h"
 
 namespace {
 
-struct IdentityHash {
-    std::size_t operator()(const FileIdentity& id) const {
-        return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ULL ^ id.device);
-    }
-};
-
 class Walk {
 public:
-    Walk(const std::function<void(WorkItem)>& found, const std::function<void()>& folderDone)
-        : found_(found), folderDone_(folderDone) {}
+    explicit Walk(WalkSink& sink) : sink_(sink) {}
 
-    void AddRoot(const std::filesystem::path& path) {
+    void AddRoot(const std::filesystem::path& root) {
+        path_ = root.native();
         FileIdentity identity;
-        switch (LookUp(path, &identity)) {
+        switch (LookUp(path_.c_str(), &identity)) {
         case PathKind::Missing:
-            found_({path, ItemOrigin::Named, "no such file or folder"});
+            sink_.Found({path_, ItemOrigin::Named, "no such file or folder"});
             break;
         case PathKind::Folder:
-            AddFolder(path, &identity);
+            AddFolder(&identity, 0);
             break;
         case PathKind::File:
-            AddFile(path, ItemOrigin::Named, &identity);
+        case PathKind::Special:
+            AddFile(ItemOrigin::Named, &identity);
             break;
         case PathKind::Unknown:
-            AddFile(path, ItemOrigin::Named, nullptr);
+            AddFile(ItemOrigin::Named, nullptr);
             break;
         }
     }
 
 private:
-    const std::function<void(WorkItem)>& found_;
-    const std::function<void()>& folderDone_;
-    std::unordered_set<FileIdentity, IdentityHash> seenFiles_;
-    std::unordered_set<FileIdentity, IdentityHash> seenFolders_;
+    WalkSink& sink_;
+    IdentitySet seenFiles_;
+    IdentitySet seenFolders_;
+    NativeString path_;                  // the path at hand, grown and cut back
+    std::deque<FolderListing> listings_; // one for each depth, reused (a deque keeps them in place)
 
-    // `identity` is null for a path that cannot be looked at.
-    void AddFile(const std::filesystem::path& path, ItemOrigin origin,
-                 const FileIdentity* identity) {
-        // A file without an identity cannot be found again: the pass reports it.
-        if (identity && !seenFiles_.insert(*identity).second) return;
-        found_({path, origin});
+    // `identity` is null for a path that cannot be looked at: such a file
+    // cannot be found again, and the pass reports it.
+    void AddFile(ItemOrigin origin, const FileIdentity* identity) {
+        if (identity && !seenFiles_.Insert(*identity)) return;
+        sink_.Found({path_, origin});
     }
 
-    void AddFoundFile(const std::filesystem::path& path) {
+    // The file at path_, found in a folder on `device` (null if unknown).
+    void AddListedFile(const FolderEntry& entry, const std::uint64_t* device) {
         FileIdentity identity;
-        const PathKind kind = LookUp(path, &identity);
-        AddFile(path, ItemOrigin::Found, kind == PathKind::File ? &identity : nullptr);
-    }
-
-    void AddFolder(const std::filesystem::path& folder, const FileIdentity* identity) {
-        // A folder reached again (named twice, or through a bind mount) adds nothing.
-        if (identity && !seenFolders_.insert(*identity).second) return;
-
-        std::error_code error;
-        std::vector<std::filesystem::directory_entry> entries;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error))
-            entries.push_back(*it);
-        if (error) {
-            found_({folder, ItemOrigin::Found, "cannot be read"});
-            folderDone_();
+        if (entry.inodeKnown && device) {
+            if (sink_.Ahead()) LookUp(path_.c_str(), &identity);
+            identity = {*device, entry.inode};
+            AddFile(ItemOrigin::Found, &identity);
             return;
         }
-        // The paths differ only after the folder's own path: this is the order
-        // of the names.
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return a.path().native() < b.path().native();
-        });
+        AddFile(ItemOrigin::Found,
+                LookUp(path_.c_str(), &identity) == PathKind::File ? &identity : nullptr);
+    }
 
-        for (const auto& entry : entries) {
-            // The entry's type comes from the listing; only links cost a look-up.
-            std::error_code typeError;
-            if (entry.is_symlink(typeError)) {
-                if (HasMediaExtension(entry.path()) &&
-                    std::filesystem::is_regular_file(entry.path(), typeError))
-                    AddFoundFile(entry.path());
-            } else if (entry.is_directory(typeError)) {
-                FileIdentity identity;
-                const PathKind kind = LookUp(entry.path(), &identity);
-                AddFolder(entry.path(), kind == PathKind::Folder ? &identity : nullptr);
-            } else if (entry.is_regular_file(typeError) && HasMediaExtension(entry.path())) {
-                AddFoundFile(entry.path());
+    // The folder at path_.
+    void AddFolder(const FileIdentity* identity, std::size_t depth) {
+        // A folder reached again (named twice, or through a bind mount) adds nothing.
+        if (identity && !seenFolders_.Insert(*identity)) return;
+        if (listings_.size() <= depth) listings_.resize(depth + 1);
+        FolderListing& listing = listings_[depth];
+        if (!ListFolder(path_.c_str(), &listing)) {
+            sink_.Found({path_, ItemOrigin::Found, "cannot be read"});
+            sink_.FolderDone();
+            return;
+        }
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [&](const FolderEntry& a, const FolderEntry& b) {
+                      return listing.Name(a) < listing.Name(b);
+                  });
+
+        const std::uint64_t device = identity ? identity->device : 0;
+        const std::size_t folderLength = path_.size();
+        for (const FolderEntry& entry : listing.entries) {
+            if (sink_.Stopped()) break;
+            const NativeView name = listing.Name(entry);
+            path_.resize(folderLength);
+            AppendEntryName(&path_, name);
+            FileIdentity found;
+            switch (entry.type) {
+            case EntryType::Link:
+                // A link counts when it names a regular file; links to
+                // folders are not followed.
+                if (HasMediaExtension(name) && LookUp(path_.c_str(), &found) == PathKind::File)
+                    AddFile(ItemOrigin::Found, &found);
+                break;
+            case EntryType::Folder:
+                AddFolder(LookUp(path_.c_str(), &found) == PathKind::Folder ? &found : nullptr,
+                          depth + 1);
+                break;
+            case EntryType::File:
+                if (HasMediaExtension(name)) AddListedFile(entry, identity ? &device : nullptr);
+                break;
+            case EntryType::Other:
+                break;
             }
         }
-        folderDone_();
+        path_.resize(folderLength);
+        sink_.FolderDone();
+    }
+};
+
+class Collector final : public WalkSink {
+public:
+    std::vector<WorkItem> items;
+    void Found(const FoundFile& file) override {
+        items.push_back({std::filesystem::path(NativeString(file.path)), file.origin, file.problem});
     }
 };
 
 } // namespace
 
-bool HasMediaExtension(const std::filesystem::path& path) {
-    const auto& name = path.native();
+bool HasMediaExtension(NativeView name) {
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;
     char extension[4] = {};
     for (int i = 0; i < 3; ++i) {
-        const auto unit = static_cast<std::make_unsigned_t<std::filesystem::path::value_type>>(
-            name[name.size() - 3 + i]);
+        const auto unit = static_cast<std::make_unsigned_t<NativeChar>>(name[name.size() - 3 + i]);
         if (unit > 0x7F) return false;
         const char letter = static_cast<char>(unit);
         extension[i] = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter;
@@ -115,15 +130,16 @@ bool HasMediaExtension(const std::filesystem::path& path) {
     return text == "wma" || text == "wmv" || text == "asf";
 }
 
-void WalkPaths(const std::vector<std::filesystem::path>& roots,
-               const std::function<void(WorkItem)>& found,
-               const std::function<void()>& folderDone) {
-    Walk walk(found, folderDone);
-    for (const auto& root : roots) walk.AddRoot(root);
+void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink) {
+    Walk walk(sink);
+    for (const auto& root : roots) {
+        if (sink.Stopped()) break;
+        walk.AddRoot(root);
+    }
 }
 
 std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots) {
-    std::vector<WorkItem> items;
-    WalkPaths(roots, [&](WorkItem item) { items.push_back(std::move(item)); });
-    return items;
+    Collector collector;
+    WalkPaths(roots, collector);
+    return collector.items;
 }

@@ -2,34 +2,57 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <vector>
+
+#include "platform.h"
 
 enum class ItemOrigin {
     Named, // given on the command line: tried whatever its extension
     Found, // found in a folder walk: a .wma, .wmv or .asf file
 };
 
-struct WorkItem {
-    std::filesystem::path path;
+// A file as the walk hands it on; the path is valid during the call only.
+struct FoundFile {
+    NativeView path;
     ItemOrigin origin;
     // Set when the item failed before any pass: a name that does not exist, a
     // folder that cannot be listed.
     const char* problem = nullptr;
 };
 
+// Where the walk hands its files.
+class WalkSink {
+public:
+    virtual void Found(const FoundFile& file) = 0;
+    // After each folder's files.
+    virtual void FolderDone() {}
+    // True while the walk is well ahead of the work on its files. Then it
+    // looks each found file up before handing it on: that costs the walk
+    // time it has to spare, and on a cold disk it brings the file's inode in
+    // before a worker opens it.
+    virtual bool Ahead() { return false; }
+    // True once the walk should end early.
+    virtual bool Stopped() { return false; }
+
+protected:
+    ~WalkSink() = default;
+};
+
 // True for the extensions .wma, .wmv and .asf, in any letter case.
-bool HasMediaExtension(const std::filesystem::path& path);
+bool HasMediaExtension(NativeView name);
 
 // Files named on the command line in their order; a folder is replaced by the
 // media files below it, depth first, each folder's entries in byte order of
 // their names. Symbolic links to folders are not followed (those named on the
 // command line are). A file reached twice, by any path, is listed once, at the
-// first place it was reached. Each item is handed to `found` as soon as it is
-// known; `folderDone` is called after each folder's files.
-void WalkPaths(const std::vector<std::filesystem::path>& roots,
-               const std::function<void(WorkItem)>& found,
-               const std::function<void()>& folderDone = [] {});
+// first place it was reached. A regular file's identity comes from the
+// folder's listing; folders and links are looked up.
+void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink);
 
 // The same, as a list.
+struct WorkItem {
+    std::filesystem::path path;
+    ItemOrigin origin;
+    const char* problem = nullptr;
+};
 std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots);

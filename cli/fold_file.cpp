@@ -3,28 +3,51 @@
 #include "platform.h"
 #include "report.h"
 
-FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mode,
-                    PassReport* report, bool describeChanges) {
-    if (item.problem)
-        return {FileOutcome::Failed, ProblemLine(DisplayPath(item.path), item.problem), {}};
+namespace {
 
-    const WString path = EditorPath(item.path);
-    RunAttributePass(editor, path.c_str(), mode, report);
-    const Classification result = ClassifyPass(*report, item.origin);
-    switch (result.outcome) {
+std::string Shown(NativeView path) {
+    std::string display;
+    AppendDisplayPath(&display, path);
+    return display;
+}
+
+bool AnyLeft(const PassReport& report) {
+    for (const AttributeReport& attribute : report.attributes)
+        if (LeftUnread(attribute)) return true;
+    return false;
+}
+
+} // namespace
+
+void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
+              bool describeChanges, FoldScratch* scratch, FileResult* result) {
+    result->line.clear();
+    result->left.clear();
+    if (file.problem) {
+        result->outcome = FileOutcome::Failed;
+        result->line = ProblemLine(Shown(file.path), file.problem);
+        return;
+    }
+
+    EditorPath(file.path, &scratch->editorPath);
+    RunAttributePass(editor, scratch->editorPath.c_str(), mode, &scratch->report);
+    const PassReport& report = scratch->report;
+    const Classification classified = ClassifyPass(report, file.origin);
+    result->outcome = classified.outcome;
+    switch (classified.outcome) {
     case FileOutcome::Changed:
     case FileOutcome::Left:
-    case FileOutcome::Clean: {
-        FileResult done{result.outcome, {}, {}};
-        if (!describeChanges) return done;
-        const std::string shown = DisplayPath(item.path);
-        if (result.outcome == FileOutcome::Changed) done.line = ChangeLine(shown, *report);
-        done.left = LeftLine(shown, *report);
-        return done;
-    }
+    case FileOutcome::Clean:
+        if (!describeChanges) return;
+        if (classified.outcome == FileOutcome::Changed) {
+            AppendDisplayPath(&result->line, file.path);
+            AppendChanges(result->line, report);
+        }
+        if (AnyLeft(report)) result->left = LeftLine(Shown(file.path), report);
+        return;
     case FileOutcome::PassedOver:
     case FileOutcome::Failed:
         break;
     }
-    return {result.outcome, ProblemLine(DisplayPath(item.path), result.reason), {}};
+    result->line = ProblemLine(Shown(file.path), classified.reason);
 }

@@ -3,18 +3,24 @@
 
 #include <string>
 
-#include "pass_report.h"
 #include "file_outcome.h"
 #include "file_walk.h"
+#include "pass_report.h"
 
 struct FileResult {
-    FileOutcome outcome;
+    FileOutcome outcome = FileOutcome::Clean;
     std::string line; // the change line, or the problem line; empty when clean
     std::string left; // the line for tags left as they are, or empty
 };
 
-// Runs the pass over the item with the worker's editor. `report` is the
-// worker's scratch space. Without `describeChanges` a changed file gets no
+// A worker's space for one file at a time, kept from file to file.
+struct FoldScratch {
+    PassReport report;
+    WString editorPath;
+};
+
+// Runs the pass over the file with the worker's editor, into `result` (whose
+// lines keep their storage). Without `describeChanges` a changed file gets no
 // change line and no line for tags left (nobody will print them).
-FileResult FoldFile(IWMMetadataEditor* editor, const WorkItem& item, PassMode mode,
-                    PassReport* report, bool describeChanges);
+void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
+              bool describeChanges, FoldScratch* scratch, FileResult* result);

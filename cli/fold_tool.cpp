@@ -8,24 +8,19 @@
 #include "file_walk.h"
 #include "fold_file.h"
 #include "options.h"
-#include "ordered_output.h"
 #include "progress.h"
 #include "report.h"
-#include "worker_pool.h"
+#include "run_output.h"
+#include "work_ring.h"
 
 namespace {
 
-void PrintLine(std::FILE* stream, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
-}
-
-// A line on the standard error follows every line before it on the standard
-// output, also when both go to one file.
-void PrintProblem(const std::string& line) {
-    std::fflush(stdout);
-    PrintLine(stderr, line);
-}
+// Slots a worker's range can hold, times this, make the ring: enough for
+// the walk to keep ahead of every worker.
+constexpr std::size_t kRingPerWorker = 128;
+constexpr std::size_t kSmallestRing = 2048;
+// The walk hands on its files this many at a time, and at the end of each folder.
+constexpr unsigned kPublishEvery = 16;
 
 unsigned WorkerCount(const Options& options) {
     return options.jobs ? options.jobs : std::max(std::thread::hardware_concurrency(), 1u);
@@ -50,6 +45,46 @@ private:
     std::vector<IWMMetadataEditor*> editors_;
 };
 
+// The walk's files into the ring's slots.
+class RingFiller final : public WalkSink {
+public:
+    explicit RingFiller(WorkRing& ring) : ring_(ring) {}
+
+    void Found(const FoundFile& file) override {
+        FileSlot* slot = ring_.Fill();
+        if (!slot) return;
+        slot->path.assign(file.path);
+        slot->origin = file.origin;
+        slot->problem = file.problem;
+        if (++unpublished_ == kPublishEvery) FolderDone();
+    }
+    void FolderDone() override {
+        ring_.Publish();
+        unpublished_ = 0;
+    }
+    bool Ahead() override { return ring_.Ahead(); }
+    bool Stopped() override { return ring_.Stopped(); }
+
+private:
+    WorkRing& ring_;
+    unsigned unpublished_ = 0;
+};
+
+void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool describeChanges) {
+    auto scratch = std::make_unique<FoldScratch>();
+    WorkRing::Range range;
+    while (ring.Take(&range)) {
+        std::size_t processed = 0;
+        // A stop lets the file in hand finish, and leaves the rest.
+        for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
+            FileSlot& slot = ring.Slot(range.first + processed);
+            FoldFile(editor, {slot.path, slot.origin, slot.problem}, mode, describeChanges,
+                     scratch.get(), &slot.result);
+        }
+        ring.Complete(range, processed);
+    }
+}
+
 } // namespace
 
 int RunFoldTool(const std::vector<Argument>& arguments) {
@@ -73,73 +108,31 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         return 1;
     }
 
+    CatchStopRequests();
     const PassMode mode = options.dryRun ? PassMode::Preview : PassMode::Write;
     Progress progress(!options.quiet && StderrIsTerminal() ? stderr : nullptr);
-    WorkList work;
-    Tally tally;
-    std::size_t emitted = 0;
-    OrderedOutput<FileResult> output([&](FileResult& result) {
-        switch (result.outcome) {
-        case FileOutcome::Changed:
-            ++tally.changed;
-            if (!options.quiet) {
-                progress.Clear();
-                PrintLine(stdout, result.line);
-            }
-            break;
-        case FileOutcome::Clean:
-            ++tally.clean;
-            break;
-        case FileOutcome::Left:
-            ++tally.leftUnchanged;
-            break;
-        case FileOutcome::PassedOver:
-            ++tally.passedOver;
-            if (!options.quiet) {
-                progress.Clear();
-                PrintProblem(result.line);
-            }
-            break;
-        case FileOutcome::Failed:
-            ++tally.failed;
-            progress.Clear();
-            PrintProblem(result.line);
-            break;
-        }
-        if (!result.left.empty()) {
-            ++tally.withTagsLeft;
-            progress.Clear();
-            PrintProblem(result.left);
-        }
-        progress.Update(++emitted, work.Size());
-    });
-
-    // The workers start on the first file the walk finds.
-    RunWithWorkers(
-        workers,
-        [&](unsigned worker) {
-            auto report = std::make_unique<PassReport>();
-            std::size_t index;
-            const WorkItem* item;
-            while (work.Take(&index, &item))
-                output.Complete(index, FoldFile(editors[worker], *item, mode, report.get(), !options.quiet));
+    RunOutput output(options, progress);
+    WorkRing ring(
+        std::max(kSmallestRing, kRingPerWorker * workers), workers,
+        [&](FileSlot& slot) {
+            if (!output.Emit(slot.result)) ring.Stop();
+            progress.Update(output.Emitted(), ring.Found(), ring.Closed());
         },
-        [&] {
-            // Handed on a folder at a time, and in between when a folder is large.
-            std::vector<WorkItem> batch;
-            WalkPaths(
-                options.paths,
-                [&](WorkItem item) {
-                    batch.push_back(std::move(item));
-                    if (batch.size() == 256) work.Append(batch);
-                },
-                [&] { work.Append(batch); });
-            work.Append(batch);
-            work.Close();
-        });
+        [] { return StopRequest() != 0; });
 
-    progress.Clear();
-    if (!options.quiet) PrintProblem(SummaryLine(tally, options.dryRun));
-    std::fflush(stdout);
-    return tally.failed ? 1 : 0;
+    // The workers start on the first files the walk finds; the walk runs on
+    // this thread.
+    std::vector<std::thread> running;
+    running.reserve(workers);
+    for (unsigned worker = 0; worker < workers; ++worker)
+        running.emplace_back(RunWorker, std::ref(ring), editors[worker], mode, !options.quiet);
+    RingFiller filler(ring);
+    WalkPaths(options.paths, filler);
+    ring.Close();
+    for (std::thread& thread : running) thread.join();
+
+    const int signal = StopRequest();
+    output.Finish(ring.Stopped());
+    if (signal) return 128 + signal;
+    return output.OutputError() || output.tally().failed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utf16.h"
@@ -17,6 +18,11 @@ struct Argument {
     std::string text;
     std::filesystem::path path;
 };
+
+// Paths as the system spells them: bytes on Linux, UTF-16 on Windows.
+using NativeChar = std::filesystem::path::value_type;
+using NativeString = std::filesystem::path::string_type;
+using NativeView = std::basic_string_view<NativeChar>;
 
 // The identity of a file: two paths with equal identities name the same file.
 struct FileIdentity {
@@ -29,16 +35,43 @@ struct FileIdentity {
 enum class PathKind {
     Missing, // nothing by that name
     Folder,
-    File,    // anything else that exists
+    File,    // a regular file
+    Special, // anything else that exists: a FIFO, a device, a socket
     Unknown, // it may exist, but cannot be looked at; `identity` is not set
 };
-PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity);
+PathKind LookUp(const NativeChar* path, FileIdentity* identity);
 
-// The path as the metadata editor takes it: NUL-terminated UTF-16 that the
-// editor turns back into exactly this path.
+// One entry of a folder as its listing gives it, without a look-up.
+enum class EntryType { File, Folder, Link, Other };
+struct FolderEntry {
+    std::size_t nameAt;     // in FolderListing::names
+    std::size_t nameLength;
+    EntryType type;
+    bool inodeKnown;        // `inode`, with the folder's device, is the file's identity
+    std::uint64_t inode;
+};
+struct FolderListing {
+    NativeString names;     // every name, one after another
+    std::vector<FolderEntry> entries;
+    NativeView Name(const FolderEntry& entry) const {
+        return NativeView(names).substr(entry.nameAt, entry.nameLength);
+    }
+};
+// Lists the folder's entries but "." and "..", in no particular order,
+// reusing the listing's storage. False if the folder cannot be read.
+bool ListFolder(const NativeChar* folder, FolderListing* listing);
+
+// Turns `folder` into the path of its entry `name`, with a separator only
+// where one is needed, as std::filesystem::path's operator/ does.
+void AppendEntryName(NativeString* folder, NativeView name);
+
+// The path as the metadata editor takes it: UTF-16 that the editor turns back
+// into exactly this path, into `editorPath` (its storage reused).
+void EditorPath(NativeView path, WString* editorPath);
 WString EditorPath(const std::filesystem::path& path);
 
 // The path as it is shown in the output: on Linux its bytes as they are.
+void AppendDisplayPath(std::string* out, NativeView path);
 std::string DisplayPath(const std::filesystem::path& path);
 
 // True if the standard error stream is a terminal (for the progress line).
@@ -47,3 +80,10 @@ bool StderrIsTerminal();
 // Readies the standard streams for the run. On Linux a reader that goes away
 // (a closed pipe) must not end the run between two files.
 void PrepareStandardStreams();
+
+// From here on a request to stop (SIGINT or SIGTERM; Ctrl-C or Ctrl-Break on
+// Windows) is only noted, for the run to stop in good order. A second request
+// ends the program at once, as the system would.
+void CatchStopRequests();
+// The number of the signal that first asked to stop, or 0.
+int StopRequest();

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cwchar>
 
-PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity) {
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+PathKind LookUp(const NativeChar* path, FileIdentity* identity) {
+    const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -14,23 +17,81 @@ PathKind LookUp(const std::filesystem::path& path, FileIdentity* identity) {
     }
     BY_HANDLE_FILE_INFORMATION info;
     const BOOL known = GetFileInformationByHandle(file, &info);
+    const DWORD type = GetFileType(file);
     CloseHandle(file);
     if (!known) return PathKind::Unknown;
     identity->device = info.dwVolumeSerialNumber;
     identity->file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::Folder : PathKind::File;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    return type == FILE_TYPE_DISK ? PathKind::File : PathKind::Special;
+}
+
+bool ListFolder(const NativeChar* folder, FolderListing* listing) {
+    listing->names.clear();
+    listing->entries.clear();
+    NativeString pattern(folder);
+    AppendEntryName(&pattern, L"*");
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const wchar_t* name = found.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        const DWORD attributes = found.dwFileAttributes;
+        // The listing gives no file identity here: each file is looked up.
+        const EntryType type = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? EntryType::Link
+                               : attributes & FILE_ATTRIBUTE_DIRECTORY   ? EntryType::Folder
+                                                                         : EntryType::File;
+        const std::size_t length = std::wcslen(name);
+        listing->entries.push_back({listing->names.size(), length, type, false, 0});
+        listing->names.append(name, length);
+    } while (FindNextFileW(search, &found));
+    const bool read = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return read;
+}
+
+void AppendEntryName(NativeString* folder, NativeView name) {
+    const std::filesystem::path joined = std::filesystem::path(*folder) / name;
+    *folder = joined.native();
 }
 
 // Windows paths are UTF-16 already.
+void EditorPath(NativeView path, WString* editorPath) { editorPath->assign(path); }
+
 WString EditorPath(const std::filesystem::path& path) { return path.native(); }
 
-std::string DisplayPath(const std::filesystem::path& path) {
-    const std::wstring& text = path.native();
-    std::string out;
+void AppendDisplayPath(std::string* out, NativeView text) {
     for (std::size_t at = 0; at < text.size();)
-        AppendUtf8(out, NextCodePoint(text.data(), text.size(), &at));
+        AppendUtf8(*out, NextCodePoint(text.data(), text.size(), &at));
+}
+
+std::string DisplayPath(const std::filesystem::path& path) {
+    std::string out;
+    AppendDisplayPath(&out, path.native());
     return out;
 }
+
+namespace {
+
+std::atomic<int> stopRequest{0};
+
+BOOL WINAPI NoteStopRequest(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    int none = 0;
+    // The first request is noted and handled; the next goes to the default
+    // handler, which ends the program.
+    return stopRequest.compare_exchange_strong(none, event == CTRL_C_EVENT ? SIGINT : SIGBREAK)
+               ? TRUE
+               : FALSE;
+}
+
+} // namespace
+
+void CatchStopRequests() { SetConsoleCtrlHandler(NoteStopRequest, TRUE); }
+
+int StopRequest() { return stopRequest.load(std::memory_order_relaxed); }
 
 bool StderrIsTerminal() {
     DWORD mode;

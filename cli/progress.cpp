@@ -8,13 +8,13 @@ Progress::Progress(std::FILE* terminal)
     : terminal_(terminal), start_(std::chrono::steady_clock::now()),
       drawn_(start_ - std::chrono::seconds(1)) {}
 
-void Progress::Update(std::size_t done, std::size_t total) {
+void Progress::Update(std::size_t done, std::size_t found, bool walkDone) {
     if (!terminal_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - drawn_ < std::chrono::milliseconds(100)) return;
     drawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    const std::string line = ProgressLine(done, total, seconds > 0 ? done / seconds : 0.0);
+    const std::string line = ProgressLine(done, found, walkDone, seconds);
     Clear();
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);

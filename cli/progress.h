@@ -9,8 +9,9 @@
 class Progress {
 public:
     explicit Progress(std::FILE* terminal); // a null terminal shows nothing
-    // Files done and found so far; redraws when the last drawing is old enough.
-    void Update(std::size_t done, std::size_t total);
+    // Files done and found, and whether the walk is over; redraws when the
+    // last drawing is old enough.
+    void Update(std::size_t done, std::size_t found, bool walkDone);
     // Wipes the line, so that other output can take its place.
     void Clear();
 

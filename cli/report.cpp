@@ -30,6 +30,11 @@ void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
 
 std::string ChangeLine(const std::string& displayPath, const PassReport& report) {
     std::string line = displayPath;
+    AppendChanges(line, report);
+    return line;
+}
+
+void AppendChanges(std::string& line, const PassReport& report) {
     for (int i = 0; i < kFoldedAttributeCount; ++i) {
         const AttributeReport& attribute = report.attributes[i];
         if (!ShowsAsChanged(attribute)) continue;
@@ -42,7 +47,6 @@ std::string ChangeLine(const std::string& displayPath, const PassReport& report)
         line += " \u2192 ";
         AppendValue(line, attribute.after, units);
     }
-    return line;
 }
 
 std::string LeftLine(const std::string& displayPath, const PassReport& report) {
@@ -63,18 +67,22 @@ std::string ProblemLine(const std::string& displayPath, const char* reason) {
     return std::string(kProgramName) + ": " + displayPath + ": " + reason;
 }
 
-std::string SummaryLine(const Tally& tally, bool dryRun) {
-    return std::string(kProgramName) + ": scanned " + std::to_string(tally.Scanned()) +
+std::string SummaryLine(const Tally& tally, bool dryRun, bool interrupted) {
+    return std::string(kProgramName) + (interrupted ? ": interrupted; scanned " : ": scanned ") +
+           std::to_string(tally.Scanned()) +
            (dryRun ? ", would change " : ", changed ") + std::to_string(tally.changed) +
            ", already clean " + std::to_string(tally.clean) + ", with tags left " +
            std::to_string(tally.withTagsLeft) + ", passed over " +
            std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed);
 }
 
-std::string ProgressLine(std::size_t done, std::size_t total, double filesPerSecond) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%s: %zu/%zu files, %.0f files/s", kProgramName, done, total,
-                  filesPerSecond);
+std::string ProgressLine(std::size_t done, std::size_t found, bool walkDone, double seconds) {
+    char line[128];
+    int length = std::snprintf(line, sizeof line, "%s: %zu/%zu files%s", kProgramName, done,
+                               found, walkDone ? "" : " (found so far)");
+    // A rate from the first few files says nothing.
+    if (seconds >= kProgressRateAfter && length > 0 && std::size_t(length) < sizeof line)
+        std::snprintf(line + length, sizeof line - length, ", %.0f files/s", done / seconds);
     return line;
 }
 

@@ -22,6 +22,8 @@ struct Tally {
 // changed attribute a tab and "Name: old → new". Control characters in the
 // values are shown as \t, \n, \r or \xHH, so the line stays one line.
 std::string ChangeLine(const std::string& displayPath, const PassReport& report);
+// The same without the path, appended to `line`.
+void AppendChanges(std::string& line, const PassReport& report);
 
 // The standard error's line for a file with tags left as they are, each with
 // its reason; empty if there is none.
@@ -30,11 +32,14 @@ std::string LeftLine(const std::string& displayPath, const PassReport& report);
 // The standard error's line for a file that was not processed.
 std::string ProblemLine(const std::string& displayPath, const char* reason);
 
-// The closing summary, for the standard error.
-std::string SummaryLine(const Tally& tally, bool dryRun);
+// The closing summary, for the standard error; an interrupted run says so.
+std::string SummaryLine(const Tally& tally, bool dryRun, bool interrupted = false);
 
-// The progress line, without its carriage return.
-std::string ProgressLine(std::size_t done, std::size_t total, double filesPerSecond);
+// The progress line, without its carriage return: files done against files
+// found ("found so far" while the walk goes on), and the rate once the run
+// has gone on for kProgressRateAfter seconds.
+inline constexpr double kProgressRateAfter = 0.5;
+std::string ProgressLine(std::size_t done, std::size_t found, bool walkDone, double seconds);
 
 // --help and --version.
 std::string HelpText();

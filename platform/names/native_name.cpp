@@ -36,6 +36,13 @@ int SequenceLength(const unsigned char* s, std::size_t available, char32_t* code
 
 std::basic_string<WCHAR> NativeNameToUtf16(std::string_view bytes) {
     std::basic_string<WCHAR> text;
+    NativeNameToUtf16(bytes, &text);
+    return text;
+}
+
+void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
+    std::basic_string<WCHAR>& text = *out;
+    text.clear();
     text.reserve(bytes.size());
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
@@ -56,7 +63,6 @@ std::basic_string<WCHAR> NativeNameToUtf16(std::string_view bytes) {
         }
         i += length;
     }
-    return text;
 }
 
 bool NativeNameFromUtf16(const WCHAR* text, std::string* bytes) {

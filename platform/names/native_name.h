@@ -13,6 +13,8 @@
 // well-formed sequence becomes the lone surrogate U+DC00 + byte
 // (U+DC80..U+DCFF), which no well-formed name yields.
 std::basic_string<WCHAR> NativeNameToUtf16(std::string_view bytes);
+// The same into `text`, whose storage is reused.
+void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* text);
 
 // The bytes of the name that NativeNameToUtf16 turned into `text`. False if
 // the text holds any other lone surrogate, or escaped bytes that would read back

@@ -203,6 +203,26 @@ TEST(SummaryLineTest, SaysWouldChangeInAPreviewAndKeepsTagsLeftApartFromClean) {
     EXPECT_EQ(SummaryLine(tally, true),
               "tarnwick-fold: scanned 11, would change 3, already clean 4, with tags left 2, "
               "passed over 2, failed 1");
+    EXPECT_EQ(SummaryLine(tally, false, true),
+              "tarnwick-fold: interrupted; scanned 11, changed 3, already clean 4, with tags left 2, "
+              "passed over 2, failed 1");
+}
+
+TEST(ProgressLineTest, DoneAgainstFoundAndARateOnlyAfterHalfASecond) {
+    struct Case {
+        std::size_t done, found;
+        bool walkDone;
+        double seconds;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{1, 8, false, 0.001, "tarnwick-fold: 1/8 files (found so far)"},
+             Case{5, 200, true, 0.499, "tarnwick-fold: 5/200 files"},
+             Case{500, 800, false, 0.5, "tarnwick-fold: 500/800 files (found so far), 1000 files/s"},
+             Case{3000, 3000, true, 2.0, "tarnwick-fold: 3000/3000 files, 1500 files/s"},
+             Case{0, 0, false, 0.0, "tarnwick-fold: 0/0 files (found so far)"},
+         })
+        EXPECT_EQ(ProgressLine(c.done, c.found, c.walkDone, c.seconds), c.line) << c.line;
 }
 
 } // namespace

@@ -300,10 +300,11 @@ class FoldToolTest(unittest.TestCase):
                 os.close(follower)
         other = change_line(b"lib/other/windows_style.asf", "windows_style.wma") + b"\n"
         self.assertEqual(out, other + self.expected_stdout().replace(other, b""))
-        # The first result always draws the line (files done, files found so
-        # far, files per second); what stays on the screen is
-        # what a run without a terminal prints: every drawing was wiped.
-        self.assertRegex(err, rb"tarnwick-fold: \d+/\d+ files, \d+ files/s")
+        # The first result always draws the line: files done against files
+        # found, "found so far" while the walk goes on (the rate comes only
+        # after half a second); what stays on the screen is what a run
+        # without a terminal prints: every drawing was wiped.
+        self.assertRegex(err, rb"tarnwick-fold: 1/\d+ files( \(found so far\))?(, \d+ files/s)?\r")
         self.assertEqual(screen(err), [line.decode() for line in PASSED_OVER + [LEFT]] +
                          [self.expected_summary("changed", len(CHANGED_ORDER)).decode().rstrip("\n")])
 

@@ -1,0 +1,99 @@
+// The files of the run between the walk and the output: a fixed ring of
+// slots, filled in walk order by one thread, taken by the workers a range at a
+// time, and handed to the output in walk order as each range before it is
+// done. Its memory does not grow with the number of files, and a slot's
+// strings keep their storage from one file to the next.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "file_walk.h"
+#include "fold_file.h"
+
+struct alignas(64) FileSlot {
+    // Set by the walk.
+    NativeString path;
+    ItemOrigin origin = ItemOrigin::Found;
+    const char* problem = nullptr;
+    // Set by the worker.
+    FileResult result;
+};
+
+class WorkRing {
+public:
+    struct Range {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    // `emit` gets each processed slot, in walk order, never on two threads at
+    // once. `interrupted` is asked whenever a thread waits or takes work; once
+    // it says true, the ring stops.
+    WorkRing(std::size_t capacity, unsigned workers, std::function<void(FileSlot&)> emit,
+             std::function<bool()> interrupted = [] { return false; });
+
+    // The walk's side. Fill gives the next free slot, waiting while all are
+    // in use; null once the ring has stopped. Publish hands the filled slots
+    // to the workers; Close publishes the rest and ends the list.
+    FileSlot* Fill();
+    void Publish();
+    void Close();
+    // True while many published slots wait for a worker.
+    bool Ahead() const;
+    // The slots filled so far, and whether the list has ended.
+    std::size_t Found() const { return found_.load(std::memory_order_relaxed); }
+    bool Closed() const { return closedFlag_.load(std::memory_order_relaxed); }
+
+    // The workers' side. Take waits for slots and gives a range of them;
+    // false once the list has ended and every slot is taken, or the ring has
+    // stopped. Complete says that the first `processed` slots of the range are
+    // done and the rest were left untouched (the ring stopped meanwhile); it
+    // may emit.
+    bool Take(Range* range);
+    FileSlot& Slot(std::size_t index) { return slots_[index % slots_.size()]; }
+    void Complete(Range range, std::size_t processed);
+
+    // Takes no more work: Fill gives null and Take false. Slots already taken
+    // are completed and emitted as usual.
+    void Stop();
+    bool Stopped();
+
+private:
+    enum State : std::uint8_t { kPending, kDone, kLeft };
+
+    std::vector<FileSlot> slots_;
+    const unsigned workers_;
+    const std::function<void(FileSlot&)> emit_;
+    const std::function<bool()> interrupted_;
+
+    // Under the lock.
+    alignas(64) std::mutex mutex_;
+    std::condition_variable workCondition_;
+    std::condition_variable spaceCondition_;
+    std::vector<State> states_;
+    std::size_t head_ = 0;   // the first slot not yet emitted
+    std::size_t taken_ = 0;  // the first slot not yet taken
+    std::size_t filled_ = 0; // the first slot not yet published
+    unsigned workersWaiting_ = 0;
+    bool walkWaiting_ = false;
+    bool closed_ = false;
+    bool emitting_ = false;
+
+    // Read without the lock.
+    alignas(64) std::atomic<std::size_t> found_{0};
+    std::atomic<std::size_t> takenCount_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> closedFlag_{false};
+
+    // The walk's own.
+    alignas(64) std::size_t next_ = 0;  // the next slot to fill
+    std::size_t limit_ = 0; // Fill waits on reaching it
+
+    void EmitReady(std::unique_lock<std::mutex>& lock);
+    bool CheckInterrupted();
+};
