@@ -9,8 +9,9 @@
 #include <set>
 
 #include "asf_limits.h"
+#include "asf_builder.h"
 #include "editor_harness.h"
-#include "recording_layer.h"
+#include "fault_layer.h"
 
 namespace editortest {
 namespace {
@@ -53,7 +54,7 @@ std::size_t InExtension(const Bytes& file, int n) {
 // Opens the file through a recording layer; checks that Open only read,
 // closed what it opened, and left the file as it was.
 HRESULT OpenAndCheck(const std::string& path, const Bytes& contents) {
-    RecordingLayer layer;
+    FaultLayer layer;
     EditorHarness h(layer);
     const HRESULT hr = h.Open(path);
     if (FAILED(hr)) {

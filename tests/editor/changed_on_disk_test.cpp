@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "asf_builder.h"
 #include "editor_harness.h"
 
 namespace editortest {

@@ -2,6 +2,7 @@
 // says when it is called at the wrong time or with null pointers.
 #include <gtest/gtest.h>
 
+#include "asf_builder.h"
 #include "editor_harness.h"
 
 namespace editortest {

@@ -2,6 +2,7 @@
 // mapping, and the size query.
 #include <gtest/gtest.h>
 
+#include "asf_builder.h"
 #include "editor_harness.h"
 
 namespace editortest {

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "asf_builder.h"
 #include "editor_harness.h"
-#include "recording_layer.h"
+#include "fault_layer.h"
 
 namespace editortest {
 namespace {
@@ -39,7 +40,7 @@ TEST(SpecialFiles, FoldersDevicesFifosAndMissingFilesAreRefusedAtOnce) {
     };
     for (const SpecialCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingLayer layer;
+        FaultLayer layer;
         EditorHarness h(layer);
         EXPECT_EQ(h.Open(c.path), c.hr);
         EXPECT_EQ(layer.Count("ReadAt"), 0); // refused before anything was read

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "attribute_pass.h"
+#include "asf_builder.h"
 #include "editor_harness.h"
 
 namespace editortest {

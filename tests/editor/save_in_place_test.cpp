@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "asf_builder.h"
 #include "editor_harness.h"
-#include "recording_layer.h"
+#include "fault_layer.h"
 
 namespace editortest {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(SaveInPlace, WritesOnlyTheChangedBytesWithOneWrite) {
         Replaced(Replaced(Replaced(original, Utf16(u"\uFF34itle"), Utf16(u"Title")),
                           Utf16(u"\uFF21lbum\u3000X"), Utf16(u"Album X")),
                  Utf16(u"Artis\uFF54"), Utf16(u"Artist"));
-    RecordingLayer layer;
+    FaultLayer layer;
     EditorHarness h(layer);
     ASSERT_EQ(h.Open(path), S_OK);
     EXPECT_EQ(h.SetText(u"Title", u"Title"), S_OK);
@@ -101,7 +102,7 @@ TEST_F(SaveInPlace, NothingChangedMeansNothingOpenedForWriting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingLayer layer;
+        FaultLayer layer;
         EditorHarness h(layer);
         ASSERT_EQ(h.Open(path), S_OK);
         c.change(h);
@@ -129,34 +130,30 @@ TEST_F(SaveInPlace, AFailedWriteIsUndoneAndTheFileKeepsItsBytes) {
     struct Case {
         const char* what;
         const char* failName;
-        RecordingLayer::IoStatus status;
-        bool shortWrite;
+        Fault fault;
         HRESULT hr;
     };
     const Case cases[] = {
-        {"read-only file", "OpenWrite", wmeditor::IoStatus::AccessDenied, false, WMED_E_WRITE},
-        {"stat fails", "Stat", wmeditor::IoStatus::IoError, false, WMED_E_WRITE},
-        {"write fails", "WriteAt", wmeditor::IoStatus::IoError, false, WMED_E_WRITE},
-        {"disk full", "WriteAt", wmeditor::IoStatus::NoSpace, false, WMED_E_WRITE},
-        {"short write", "WriteAt", wmeditor::IoStatus::Ok, true, WMED_E_WRITE},
+        {"read-only file", "OpenWrite", Fault::AccessDenied, WMED_E_WRITE},
+        {"stat fails", "Stat", Fault::IoError, WMED_E_WRITE},
+        {"write fails", "WriteAt", Fault::IoError, WMED_E_WRITE},
+        {"disk full", "WriteAt", Fault::NoSpace, WMED_E_WRITE},
+        {"short write", "WriteAt", Fault::Short, WMED_E_WRITE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(path, original);
-        RecordingLayer layer;
+        FaultLayer layer;
         EditorHarness h(layer);
         ASSERT_EQ(h.Open(path), S_OK);
         ASSERT_EQ(h.SetText(u"Title", u"Title"), S_OK);
         ASSERT_EQ(h.SetText(u"WM/AlbumArtist", u"Artist"), S_OK);
-        layer.Reset();
-        layer.failName = c.failName;
-        layer.failWith = c.status;
-        layer.shortWrite = c.shortWrite;
+        layer.ArmCall(c.failName, 1, c.fault);
         EXPECT_EQ(h.Flush(), c.hr);
         EXPECT_EQ(ReadFile(path), original);
         EXPECT_EQ(layer.Count("Close"), layer.Count("OpenWrite") - (c.failName == std::string("OpenWrite")));
         // The editor keeps its copy: once the fault is gone, the save works.
-        layer.failName.clear();
+        layer.Reset();
         EXPECT_EQ(h.Flush(), S_OK);
         EXPECT_EQ(ReadBack(path, u"Title").bytes, Utf16(u"Title"));
     }

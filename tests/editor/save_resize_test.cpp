@@ -11,8 +11,9 @@
 #include <asf_guids.h>
 
 #include "asf_structure.h"
+#include "asf_builder.h"
 #include "editor_harness.h"
-#include "recording_layer.h"
+#include "fault_layer.h"
 
 namespace editortest {
 namespace {
@@ -255,7 +256,7 @@ TEST(SaveResize, RewriteMakesItsCallsInOrder) {
     TempFolder folder;
     const std::string path = folder.File("a.wma");
     WriteFile(path, TaggedFile(PaddingAt::None));
-    RecordingLayer layer;
+    FaultLayer layer;
     EditorHarness h(layer);
     ASSERT_EQ(h.Open(path), S_OK);
     ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
@@ -309,13 +310,11 @@ TEST(SaveResize, AFailureAtAnyRewriteStepLeavesTheOldFileWhole) {
         const std::string path = folder.File("a.wma");
         const Bytes original = TaggedFile(PaddingAt::None);
         WriteFile(path, original);
-        RecordingLayer layer;
+        FaultLayer layer;
         EditorHarness h(layer);
         ASSERT_EQ(h.Open(path), S_OK);
         ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
-        layer.Reset();
-        layer.failName = c.name;
-        layer.failOccurrence = c.occurrence;
+        layer.ArmCall(c.name, c.occurrence, Fault::IoError);
         EXPECT_EQ(h.Flush(), c.hr);
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"a.wma"});
         if (FAILED(c.hr)) {

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "asf_builder.h"
-#include "faulty_layer.h"
+#include "fault_layer.h"
 #include "save_scenarios.h"
 
 namespace fs = std::filesystem;
@@ -95,10 +95,10 @@ TEST_P(ChangedDuringSave, AChangeBeforeTheLastCheckIsSeenAndNothingIsWritten) {
             SCOPED_TRACE(testing::Message() << scenario.name << ", " << KindName(kind)
                                             << " before step " << step << " "
                                             << OpName(Op(clean.steps[step])));
-            TempDir dir;
+            TempFolder dir;
             const auto path = dir / "a.wma";
             WriteFile(path, scenario.original);
-            FaultyLayer layer(wmeditor::DefaultFileLayer());
+            FaultLayer layer(wmeditor::DefaultFileLayer());
             IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
             ASSERT_NE(editor, nullptr);
             Bytes changed;

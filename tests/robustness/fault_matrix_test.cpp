@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "asf_editor.h"
-#include "faulty_layer.h"
+#include "fault_layer.h"
 #include "save_scenarios.h"
 
 namespace {
@@ -30,10 +30,10 @@ bool Contains(const std::vector<int>& steps, Op op) {
 // One save with one fault; returns what went wrong, empty if nothing did.
 std::string SaveWithFault(const SaveScenario& scenario, const CleanSave& clean, std::size_t step,
                           Fault fault) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "a.wma";
     WriteFile(path, scenario.original);
-    FaultyLayer layer(wmeditor::DefaultFileLayer());
+    FaultLayer layer(wmeditor::DefaultFileLayer());
     IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
     if (!editor) return "the edit fails";
     layer.Arm(step, fault);
@@ -107,10 +107,10 @@ TEST(FaultMatrixLimit, ATornInPlaceWriteStaysInsideTheSpanBeingWritten) {
         const CleanSave clean = SaveCleanly(scenario);
         const auto write = std::find(clean.steps.begin(), clean.steps.end(), int(Op::WriteAt));
         ASSERT_NE(write, clean.steps.end());
-        TempDir dir;
+        TempFolder dir;
         const auto path = dir / "a.wma";
         WriteFile(path, scenario.original);
-        FaultyLayer layer(wmeditor::DefaultFileLayer());
+        FaultLayer layer(wmeditor::DefaultFileLayer());
         IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
         ASSERT_NE(editor, nullptr);
         layer.Arm(std::size_t(write - clean.steps.begin()), Fault::ShortThenNoSpace);
@@ -137,10 +137,10 @@ TEST(FaultMatrixLimit, ATornInPlaceWriteStaysInsideTheSpanBeingWritten) {
 // file is never touched.
 TEST_P(FaultMatrix, AFaultWhileOpeningLeavesTheFileAlone) {
     const SaveScenario& scenario = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "a.wma";
     WriteFile(path, scenario.original);
-    FaultyLayer probe(wmeditor::DefaultFileLayer());
+    FaultLayer probe(wmeditor::DefaultFileLayer());
     IWMMetadataEditor* editor = nullptr;
     ASSERT_EQ(wmeditor::CreateAsfEditor(probe, &editor), S_OK);
     probe.Arm(0, Fault::None);
@@ -150,7 +150,7 @@ TEST_P(FaultMatrix, AFaultWhileOpeningLeavesTheFileAlone) {
 
     for (std::size_t step = 0; step < steps.size(); ++step) {
         for (Fault fault : FaultsFor(steps[step])) {
-            FaultyLayer layer(wmeditor::DefaultFileLayer());
+            FaultLayer layer(wmeditor::DefaultFileLayer());
             ASSERT_EQ(wmeditor::CreateAsfEditor(layer, &editor), S_OK);
             layer.Arm(step, fault);
             if (SUCCEEDED(editor->Open(Wide(path).c_str()))) editor->Close();

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor_session.h"
-#include "faulty_layer.h"
+#include "editor_harness.h"
+#include "fault_layer.h"
 #include "save_scenarios.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool KillSaveAt(const SaveScenario& scenario, const std::filesystem::path& path,
                 Fault stop) {
     const pid_t child = fork();
     if (child == 0) {
-        FaultyLayer layer(wmeditor::DefaultFileLayer());
+        FaultLayer layer(wmeditor::DefaultFileLayer());
         IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
         if (!editor) _exit(2);
         layer.Arm(step, stop);
@@ -50,7 +50,7 @@ bool KillSaveAt(const SaveScenario& scenario, const std::filesystem::path& path,
 
 std::string KillAndCheck(const SaveScenario& scenario, const CleanSave& clean, std::size_t step,
                          Fault stop) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "a.wma";
     WriteFile(path, scenario.original);
     if (!KillSaveAt(scenario, path, step, stop)) return "the child did not stop at the step";

@@ -245,7 +245,7 @@ class KnownFault : public testing::TestWithParam<Case> {};
 
 TEST_P(KnownFault, EndsRefusedOrFoldedAndNothingElse) {
     const Case& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, c.make());
     std::printf("%s: %s\n", c.name, OutcomeName(run.outcome));
     EXPECT_TRUE(c.allowed.count(run.outcome))
@@ -273,7 +273,7 @@ const Case& Named(const std::string& name) {
 
 // What the cases above cannot see from the outcome alone.
 TEST(KnownFaultDetail, OnlyTheContentDescriptionTitleIsFolded) {
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, Named("TitleStoredTwice").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(Count(run.before, Utf16(kFullWidthTitle)), 2u);
@@ -282,21 +282,21 @@ TEST(KnownFaultDetail, OnlyTheContentDescriptionTitleIsFolded) {
 }
 
 TEST(KnownFaultDetail, SurrogatePairsSurviveTheFold) {
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, Named("SurrogatePairsInTitle").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(Count(run.after, Utf16(u"\U0001D11EA\U0001F600 ")), 1u);
 }
 
 TEST(KnownFaultDetail, LoneSurrogatesStayAsTheyWere) {
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, Named("LoneSurrogateInTitle").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(Count(run.after, Utf16(u"\xD800" u"A" u"\xDC00")), 1u);
 }
 
 TEST(KnownFaultDetail, ALibraryValueAbove64KiBIsLeftWhole) {
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, Named("LibraryValueAbove64KiB").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(Count(run.after, Utf16(std::u16string(40000, u'\uFF41'))), 1u);
@@ -304,7 +304,7 @@ TEST(KnownFaultDetail, ALibraryValueAbove64KiBIsLeftWhole) {
 }
 
 TEST(KnownFaultDetail, AZeroLengthTitleIsPassedOverAndTheRestFolded) {
-    TempDir dir;
+    TempFolder dir;
     const PassRun run = RunPassOn(dir, Named("ZeroLengthTitle").make());
     ASSERT_EQ(run.outcome, Outcome::Folded) << run.why;
     EXPECT_EQ(run.report.attributes[0].outcome, AttributeOutcome::Absent);

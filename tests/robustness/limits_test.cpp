@@ -12,8 +12,8 @@
 
 #include "asf_builder.h"
 #include "asf_limits.h"
-#include "editor_session.h"
-#include "temp_dir.h"
+#include "editor_harness.h"
+#include "temp_folder.h"
 
 using namespace asf;
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ std::size_t WriteHeaderOfSize(const fs::path& path, std::size_t headerBytes) {
 }
 
 TEST(LimitsOnEdit, AnEditMayGrowTheHeaderToTheLargestSizeButNotPastIt) {
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "big.wma";
     // The title "t" grows by `growth` bytes.
     const std::size_t growth = 200;
@@ -82,7 +82,7 @@ Bytes AttributesFile(std::size_t attributes, bool descriptionFirst = true) {
 }
 
 TEST(Limits, TheContentDescriptionFieldsDoNotCountWhereverTheObjectLies) {
-    TempDir dir;
+    TempFolder dir;
     for (bool first : {false, true}) {
         WriteFile(dir / "a.wma", AttributesFile(wmeditor::kMaxAttributes, first));
         EXPECT_EQ(GetText(dir / "a.wma", TEXT("Title")), u"t")
@@ -103,7 +103,7 @@ class LimitOnEdit : public testing::TestWithParam<EditCase> {};
 
 TEST_P(LimitOnEdit, IsRefusedWithNothingWrittenOrSaved) {
     const EditCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "a.wma";
     const Bytes before = c.make();
     WriteFile(path, before);

@@ -8,8 +8,8 @@
 
 #include "asf_builder.h"
 #include "attribute_pass.h"
-#include "editor_session.h"
-#include "temp_dir.h"
+#include "editor_harness.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,7 @@ void Fold(const fs::path& path) {
 }
 
 TEST(SymbolicLink, TheTargetIsFoldedInPlaceAndTheLinkStaysALink) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "real.wma", asf::TypicalFile());
     fs::create_symlink("real.wma", dir / "link.wma");
     Fold(dir / "link.wma");
@@ -42,7 +42,7 @@ TEST(SymbolicLink, TheTargetIsFoldedInPlaceAndTheLinkStaysALink) {
 // The rewrite path makes its new file beside the target, not beside the link:
 // the rename must stay on the target's file system and replace the target.
 TEST(SymbolicLink, ARewriteReplacesTheTargetInItsOwnFolder) {
-    TempDir links, targets;
+    TempFolder links, targets;
     WriteFile(targets / "real.wma", asf::TypicalFile());
     fs::create_symlink(targets / "real.wma", links / "link.wma");
     ASSERT_EQ(SetText(links / "link.wma", TEXT("Title"), LongTitle()), S_OK);
@@ -55,7 +55,7 @@ TEST(SymbolicLink, ARewriteReplacesTheTargetInItsOwnFolder) {
 }
 
 TEST(SymbolicLink, ALinkToAFifoOrADeviceIsRefusedWithoutBlocking) {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_symlink(dir / "fifo", dir / "to-fifo.wma");
     fs::create_symlink("/dev/zero", dir / "to-zero.wma");
@@ -68,14 +68,14 @@ TEST(SymbolicLink, ALinkToAFifoOrADeviceIsRefusedWithoutBlocking) {
 }
 
 TEST(SymbolicLink, ADanglingLinkIsRefusedAndCreatesNothing) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_symlink(dir / "absent.wma", dir / "link.wma");
     EXPECT_EQ(SetText(dir / "link.wma", TEXT("Title"), u"x"), WMED_E_CANNOT_READ);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"link.wma"});
 }
 
 TEST(HardLinks, TheInPlacePathKeepsBothNamesOnTheSameData) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.wma", asf::TypicalFile());
     fs::create_hard_link(dir / "a.wma", dir / "b.wma");
     Fold(dir / "a.wma");
@@ -88,7 +88,7 @@ TEST(HardLinks, TheInPlacePathKeepsBothNamesOnTheSameData) {
 // Replacing the file by a rename gives the edited name a new inode; the other
 // name must then still hold the whole old file, never a part of either.
 TEST(HardLinks, ARewriteLeavesTheOtherNameWhole) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes original = asf::TypicalFile();
     WriteFile(dir / "a.wma", original);
     fs::create_hard_link(dir / "a.wma", dir / "b.wma");
@@ -100,7 +100,7 @@ TEST(HardLinks, ARewriteLeavesTheOtherNameWhole) {
 }
 
 TEST(Permissions, ARewriteKeepsTheFileMode) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.wma", asf::TypicalFile());
     ASSERT_EQ(chmod((dir / "a.wma").c_str(), 0640), 0);
     ASSERT_EQ(SetText(dir / "a.wma", TEXT("Title"), LongTitle()), S_OK);
@@ -109,7 +109,7 @@ TEST(Permissions, ARewriteKeepsTheFileMode) {
 
 TEST(Permissions, ARewriteKeepsTheOwnerWhenItCanSetIt) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.wma", asf::TypicalFile());
     ASSERT_EQ(chown((dir / "a.wma").c_str(), 4321, 4321), 0);
     ASSERT_EQ(SetText(dir / "a.wma", TEXT("Title"), LongTitle()), S_OK);

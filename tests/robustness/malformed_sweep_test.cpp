@@ -132,7 +132,7 @@ class MalformedSweep : public testing::TestWithParam<GoodFile> {};
 
 TEST_P(MalformedSweep, EveryMalformedFileIsPassedOverUnchanged) {
     const GoodFile& good = GetParam();
-    TempDir dir;
+    TempFolder dir;
     // The good file itself must fold: otherwise refusing its mutations proves nothing.
     ASSERT_EQ(RunPassOn(dir, good.bytes).outcome, Outcome::Folded);
     std::vector<Mutation> mutations;

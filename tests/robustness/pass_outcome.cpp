@@ -39,7 +39,7 @@ std::string CheckReread(IWMMetadataEditor* editor, LPCWSTR path, const PassRepor
 
 } // namespace
 
-PassRun RunPassOn(const TempDir& dir, const Bytes& bytes) {
+PassRun RunPassOn(const TempFolder& dir, const Bytes& bytes) {
     const auto path = dir / "case.wma";
     WriteFile(path, bytes);
     const std::u16string wide = Wide(path);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pass_report.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 enum class Outcome {
     Refused,   // Open failed; the file is byte-identical
@@ -25,4 +25,4 @@ struct PassRun {
 };
 
 // Writes `bytes` to a file in `dir`, runs the pass (writing), and sorts the result.
-PassRun RunPassOn(const TempDir& dir, const Bytes& bytes);
+PassRun RunPassOn(const TempFolder& dir, const Bytes& bytes);

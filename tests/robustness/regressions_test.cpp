@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "asf_builder.h"
-#include "editor_session.h"
-#include "temp_dir.h"
+#include "editor_harness.h"
+#include "temp_folder.h"
 
 using namespace asf;
 
@@ -67,7 +67,7 @@ class FuzzRegression : public testing::TestWithParam<Edit> {};
 
 TEST_P(FuzzRegression, AnEditFailsWholeOrReadsBack) {
     const Edit& e = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto path = dir / "case.wma";
     const Bytes before = e.make();
     WriteFile(path, before);

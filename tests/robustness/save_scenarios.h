@@ -10,7 +10,7 @@
 
 #include "file_layer.h"
 #include "metadata_editor.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 struct SaveScenario {
     const char* name;
@@ -37,4 +37,4 @@ struct CleanSave {
 CleanSave SaveCleanly(const SaveScenario& scenario);
 
 // True if the folder holds only `name`; otherwise the stray names go to `strays`.
-bool OnlyFile(const TempDir& dir, const std::string& name, std::vector<std::string>* strays);
+bool OnlyFile(const TempFolder& dir, const std::string& name, std::vector<std::string>* strays);

@@ -1,8 +1,12 @@
-// A file layer for tests: it passes every call to the platform's layer, logs
-// each one as a step, and at one chosen step fails the call, cuts it short, or
-// stops the process there (for a parent to kill it).
+// A file layer for tests: it passes every call on to another layer (the
+// platform's, unless given), logs each call by name, keeps the writes that
+// reached the file and the temporary files made, and at one chosen call fails
+// it, cuts it short, stops the process there (for a parent to kill it), or runs
+// an action first (another program changing the file, say).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,22 +35,37 @@ const char* FaultName(Fault fault);
 // The faults that a step of this kind can meet.
 std::vector<Fault> FaultsFor(Op op);
 
-class FaultyLayer final : public wmeditor::FileLayer {
+struct WriteCall {
+    std::uint64_t offset;
+    std::size_t size;
+};
+
+class FaultLayer final : public wmeditor::FileLayer {
 public:
-    explicit FaultyLayer(wmeditor::FileLayer& real) : real_(real) {}
-
-    // Fails the call with index `step` (0 is the first call after Arm).
-    void Arm(std::size_t step, Fault fault);
-    // Runs `action` right before the call with index `step` (another program
-    // changing the file, say), and passes the call on as it is.
-    void ArmAction(std::size_t step, std::function<void()> action);
-    const std::vector<Op>& steps() const { return steps_; }
-    bool fired() const { return fired_; }
-
     using IoStatus = wmeditor::IoStatus;
     using FileHandle = wmeditor::FileHandle;
     using FileStat = wmeditor::FileStat;
     using PathString = wmeditor::PathString;
+
+    explicit FaultLayer(wmeditor::FileLayer& real = wmeditor::DefaultFileLayer()) : real_(real) {}
+
+    // What the layer saw since it was made or last reset.
+    std::vector<std::string> calls;       // every call's name, in order
+    std::vector<WriteCall> writes;        // every WriteAt that reached the file
+    std::vector<PathString> tempPaths;    // every temporary file created
+    std::vector<Op> steps() const;        // the calls as Op values
+    int Count(const std::string& name) const;
+
+    // Forgets what was seen and disarms.
+    void Reset();
+    // Resets, then meets `fault` at the call with index `step` (0 is the next).
+    void Arm(std::size_t step, Fault fault);
+    // Resets, then meets `fault` at the `occurrence`-th call (from 1) named `name`.
+    void ArmCall(const std::string& name, int occurrence, Fault fault);
+    // Resets, then runs `action` right before the call with index `step`, and
+    // passes the call on as it is.
+    void ArmAction(std::size_t step, std::function<void()> action);
+    bool fired() const { return fired_; }
 
     IoStatus OpenRead(const WCHAR* path, FileHandle* handle) override;
     IoStatus OpenWrite(const WCHAR* path, FileHandle* handle) override;
@@ -69,15 +88,16 @@ public:
     IoStatus SyncDirectoryOf(const WCHAR* path) override;
 
 private:
-    // Logs the step and says which fault, if any, it meets.
+    // Logs the call and says which fault, if any, it meets.
     Fault Enter(Op op);
-    static IoStatus StatusOf(Fault fault);
+    bool Due() const;
 
     wmeditor::FileLayer& real_;
-    std::vector<Op> steps_;
     std::size_t armedStep_ = 0;
+    std::string armedName_; // when set, the fault waits for this call
+    int armedOccurrence_ = 0;
     Fault armed_ = Fault::None;
+    std::function<void()> action_;
     bool fired_ = false;
     bool diskFull_ = false; // after ShortThenNoSpace
-    std::function<void()> action_;
 };

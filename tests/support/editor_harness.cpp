@@ -1,0 +1,90 @@
+#include "editor_harness.h"
+
+#include <stdexcept>
+
+namespace {
+
+Bytes Utf16WithNul(const std::u16string& text) {
+    Bytes bytes;
+    for (char16_t unit : text + u'\0') {
+        bytes.push_back(BYTE(unit & 0xFF));
+        bytes.push_back(BYTE(unit >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
+
+EditorHarness::EditorHarness(wmeditor::FileLayer& layer) {
+    if (FAILED(wmeditor::CreateAsfEditor(layer, &editor)) ||
+        FAILED(editor->QueryInterface(IID_IWMHeaderInfo3, reinterpret_cast<void**>(&info))))
+        throw std::runtime_error("no editor");
+}
+
+EditorHarness::~EditorHarness() {
+    info->Release();
+    editor->Release();
+}
+
+Value EditorHarness::Get(const std::u16string& name, WORD stream) {
+    Value v{S_OK, WMT_TYPE_STRING, {}};
+    WORD length = 0;
+    v.hr = info->GetAttributeByName(&stream, name.c_str(), &v.type, nullptr, &length);
+    if (FAILED(v.hr)) return v;
+    v.bytes.resize(length);
+    v.hr = info->GetAttributeByName(&stream, name.c_str(), &v.type, v.bytes.data(), &length);
+    v.bytes.resize(length);
+    return v;
+}
+
+HRESULT EditorHarness::Set(const std::u16string& name, WMT_ATTR_DATATYPE type, const Bytes& value,
+                           WORD stream) {
+    return info->SetAttribute(stream, name.c_str(), type, value.data(),
+                              static_cast<WORD>(value.size()));
+}
+
+HRESULT EditorHarness::SetText(const std::u16string& name, const std::u16string& text) {
+    return Set(name, WMT_TYPE_STRING, Utf16WithNul(text));
+}
+
+Value ReadBack(const std::filesystem::path& path, const std::u16string& name, WORD stream) {
+    EditorHarness session;
+    const HRESULT opened = session.Open(path);
+    if (FAILED(opened)) return {opened, WMT_TYPE_STRING, {}};
+    Value v = session.Get(name, stream);
+    session.Close();
+    return v;
+}
+
+HRESULT SetValue(const std::filesystem::path& path, LPCWSTR name, WMT_ATTR_DATATYPE type,
+                 const Bytes& value) {
+    EditorHarness session;
+    const HRESULT opened = session.Open(path);
+    if (FAILED(opened)) return opened;
+    const HRESULT set = session.Set(name, type, value);
+    const HRESULT result = FAILED(set) ? set : session.Flush();
+    session.Close();
+    return result;
+}
+
+HRESULT SetText(const std::filesystem::path& path, LPCWSTR name, const std::u16string& value) {
+    return SetValue(path, name, WMT_TYPE_STRING, Utf16WithNul(value));
+}
+
+std::optional<TypedValue> GetValue(const std::filesystem::path& path, LPCWSTR name) {
+    const Value v = ReadBack(path, name);
+    if (FAILED(v.hr)) return std::nullopt;
+    return TypedValue{v.type, v.bytes};
+}
+
+std::optional<std::u16string> GetText(const std::filesystem::path& path, LPCWSTR name) {
+    const auto value = GetValue(path, name);
+    if (!value || value->type != WMT_TYPE_STRING) return std::nullopt;
+    std::u16string text(value->bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(value->bytes[2 * i] | (value->bytes[2 * i + 1] << 8));
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    return text;
+}
+
+std::u16string LongTitle() { return std::u16string(3000, u'L'); }
