@@ -2,7 +2,7 @@
 
 namespace editortest {
 
-using namespace asfbuild;
+using namespace asf;
 
 std::vector<std::uint64_t> Layout::PaddingSizes() const {
     std::vector<std::uint64_t> sizes;
@@ -12,7 +12,7 @@ std::vector<std::uint64_t> Layout::PaddingSizes() const {
     return sizes;
 }
 
-std::size_t Layout::Count(const char* guid) const {
+std::size_t Layout::Count(const asf::AsfGuid& guid) const {
     const Bytes g = Guid(guid);
     std::size_t n = 0;
     for (const ObjectInfo& o : objects) n += o.guid == g;

@@ -12,7 +12,7 @@
 namespace editortest {
 
 struct ObjectInfo {
-    asfbuild::Bytes guid;
+    asf::Bytes guid;
     std::size_t offset;
     std::uint64_t size;
     bool inExtension;
@@ -27,9 +27,9 @@ struct Layout {
 
     // The sizes of the Padding Objects, in file order.
     std::vector<std::uint64_t> PaddingSizes() const;
-    std::size_t Count(const char* guid) const;
+    std::size_t Count(const asf::AsfGuid& guid) const;
 };
 
-Layout Inspect(const asfbuild::Bytes& file);
+Layout Inspect(const asf::Bytes& file);
 
 } // namespace editortest

@@ -16,18 +16,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
-
-void Set16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Set64(Bytes& b, std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using namespace asf;
 
 // A sound file with an object of every kind the editor parses.
 Bytes Base() {
@@ -39,7 +28,7 @@ Bytes Base() {
                                         Padding(40)})});
 }
 
-std::size_t At(const Bytes& file, const char* guid) {
+std::size_t At(const Bytes& file, const AsfGuid& guid) {
     const std::size_t at = FindTopLevel(file, guid);
     EXPECT_NE(at, 0u) << guid;
     return at;

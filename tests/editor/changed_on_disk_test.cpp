@@ -12,7 +12,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 struct Change {
     const char* what;

@@ -8,7 +8,8 @@
 namespace editortest {
 namespace {
 
-using asfbuild::SimpleFile;
+namespace asfbuild = asf;
+using asf::SimpleFile;
 
 TEST(EditorInterface, AnswersItsFourInterfacesOnOneObject) {
     EditorHarness h;

@@ -8,7 +8,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 const Bytes kGuidValue = Guid("11223344-5566-7788-99AA-BBCCDDEEFF00");
 
@@ -109,7 +109,7 @@ TEST(GetAttribute, LooksInContentThenExtendedThenLibraryAndTakesTheFirst) {
           HeaderExtension({MetadataLibrary({{0, 0, u"Title", kString, Utf16(u"ml")}})})},
          u"Title", u"cd"},
         {"an empty field falls through",
-         {ContentDescription({}), ExtendedContent({{u"Title", kString, Utf16(u"ecd")}})},
+         {ContentDescription(Bytes{}), ExtendedContent({{u"Title", kString, Utf16(u"ecd")}})},
          u"Title", u"ecd"},
         {"extended content before the library",
          {HeaderExtension({MetadataLibrary({{0, 0, u"A", kString, Utf16(u"ml")}})}),

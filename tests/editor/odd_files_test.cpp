@@ -12,7 +12,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 Bytes WideTitleFile() {
     return SimpleFile({ContentDescription(Utf16(u"\uFF21\uFF22\u3000C"))});

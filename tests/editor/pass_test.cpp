@@ -11,7 +11,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 Bytes Tagged(const std::u16string& title, const std::u16string& album, const std::u16string& artist) {
     return SimpleFile({ContentDescription(Utf16(title), Utf16(u"\uFF21uthor")),

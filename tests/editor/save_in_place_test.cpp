@@ -11,7 +11,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 // Title in the Content Description, the album title in the Extended Content
 // Description, the album artist in the Metadata Library, each in full width.

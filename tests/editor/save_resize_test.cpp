@@ -18,7 +18,7 @@
 namespace editortest {
 namespace {
 
-using namespace asfbuild;
+using namespace asf;
 
 enum class PaddingAt { Extension, TopLevel, Small, None };
 
@@ -34,7 +34,7 @@ Bytes TaggedFile(PaddingAt padding, std::uint32_t flags = 2) {
     if (padding == PaddingAt::Small) spec.children.push_back(Padding(30));
     spec.mediaBytes = 5000;
     spec.flags = flags;
-    spec.trailer = Object(asf_guids::kSimpleIndexObject.text, Bytes(40, 0x11));
+    spec.trailer = Object(kSimpleIndexGuid, Bytes(40, 0x11));
     return BuildFile(spec);
 }
 

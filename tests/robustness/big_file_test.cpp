@@ -31,7 +31,7 @@ public:
     // then a pattern.
     std::uint8_t Tail(std::uint64_t offset) const {
         const std::uint64_t at = offset - header_.size();
-        if (at < 16) return asf::kData[at];
+        if (at < 16) return asf::kDataGuid.bytes[at];
         return std::uint8_t((at * 0x9E3779B97F4A7C15ull) >> 56);
     }
 

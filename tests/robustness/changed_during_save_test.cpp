@@ -38,7 +38,7 @@ Bytes Change(Kind kind, const fs::path& path) {
     switch (kind) {
     case Kind::FlipHeaderByte: {
         // A byte of the Stream Properties' audio format: the header still parses.
-        const std::size_t at = asf::Find(bytes, asf::kStreamProperties, 30) + 24 + 54 + 8;
+        const std::size_t at = asf::Find(bytes, asf::kStreamPropertiesGuid, 30) + 24 + 54 + 8;
         bytes[at] ^= 0x5A;
         const int fd = open(path.c_str(), O_WRONLY);
         pwrite(fd, &bytes[at], 1, off_t(at));

@@ -27,7 +27,7 @@ const Allowed kRefusedOrFolded = {Outcome::Refused, Outcome::Folded};
 std::vector<Bytes> TypicalChildren() {
     return {FileProperties(), StreamProperties(), HeaderExtension({}),
             ContentDescription(kFullWidthTitle, u"Someone"),
-            ExtendedContentDescription({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}})};
+            ExtendedContent({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}})};
 }
 
 Bytes WithExtension(const Bytes& extension) {
@@ -38,19 +38,19 @@ Bytes WithExtension(const Bytes& extension) {
 
 Bytes PokedHeaderSize(std::uint64_t size) {
     Bytes file = TypicalFile();
-    PokeQword(file, 16, size);
+    Set64(file, 16, size);
     return file;
 }
 
 // Sets the size field of the first object with this GUID.
-Bytes PokedSize(const Guid& guid, std::uint64_t size, Bytes file = TypicalFile()) {
-    PokeQword(file, Find(file, guid, 30) + 16, size);
+Bytes PokedSize(const AsfGuid& guid, std::uint64_t size, Bytes file = TypicalFile()) {
+    Set64(file, Find(file, guid, 30) + 16, size);
     return file;
 }
 
 Bytes ManyPaddingObjects(std::size_t count) {
     auto children = TypicalChildren();
-    for (std::size_t i = 0; i < count; ++i) children.push_back(Padding(0));
+    for (std::size_t i = 0; i < count; ++i) children.push_back(Padding(24));
     return File(children);
 }
 
@@ -63,7 +63,7 @@ Bytes CdWithLengths(std::uint16_t titleLength, const Bytes& payload) {
 
 Bytes EcdWith(std::vector<Descriptor> descriptors, std::optional<std::uint16_t> count = {}) {
     auto children = TypicalChildren();
-    children[4] = ExtendedContentDescription(descriptors, count);
+    children[4] = ExtendedContent(descriptors, count);
     return File(children);
 }
 
@@ -77,13 +77,13 @@ Bytes LibraryInExtension(const std::vector<Record>& records, bool languageList =
     Bytes inner;
     if (languageList) {
         Bytes list;
-        PutWord(list, 1);
+        Put16(list, 1);
         list.push_back(12);
         Append(list, Utf16(u"en-us"));
-        Append(inner, Object(kLanguageList, list));
+        Append(inner, Object(kLanguageListGuid, list));
     }
-    Append(inner, MetadataRecords(kMetadataLibrary, records));
-    return WithExtension(HeaderExtension(inner));
+    Append(inner, MetadataRecords(kMetadataLibraryGuid, records));
+    return WithExtension(HeaderExtension({inner}));
 }
 
 struct Case {
@@ -98,43 +98,43 @@ const Case kCases[] = {
     {"HeaderSizeZero", "taglib#1441", [] { return PokedHeaderSize(0); }, kRefused},
     {"HeaderSizePastFile", "", [] { return PokedHeaderSize(1u << 20); }, kRefused},
     {"HeaderSizeHuge", "TagLib d74689cb", [] { return PokedHeaderSize(~0ull); }, kRefused},
-    {"ChildSizeZero", "mutagen#435", [] { return PokedSize(kContentDescription, 0); }, kRefused},
-    {"ChildSize23", "mutagen#435", [] { return PokedSize(kContentDescription, 23); }, kRefused},
-    {"ChildSizePastHeader", "", [] { return PokedSize(kStreamProperties, 5000); }, kRefused},
+    {"ChildSizeZero", "mutagen#435", [] { return PokedSize(kContentDescriptionGuid, 0); }, kRefused},
+    {"ChildSize23", "mutagen#435", [] { return PokedSize(kContentDescriptionGuid, 23); }, kRefused},
+    {"ChildSizePastHeader", "", [] { return PokedSize(kStreamPropertiesGuid, 5000); }, kRefused},
     {"ChildSizeWrapsTheOffset", "TagLib d74689cb",
-     [] { return PokedSize(kStreamProperties, ~0ull - 15); }, kRefused},
+     [] { return PokedSize(kStreamPropertiesGuid, ~0ull - 15); }, kRefused},
     {"ExtensionChildSizeZero", "taglib#1426",
-     [] { return WithExtension(HeaderExtension(Object(kPadding, Bytes(8, 0), 0))); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 0)})); }, kRefused},
     {"ExtensionChildSize23", "music-metadata#2624",
-     [] { return WithExtension(HeaderExtension(Object(kPadding, Bytes(8, 0), 23))); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 23)})); }, kRefused},
     {"ExtensionChildPastData", "",
-     [] { return WithExtension(HeaderExtension(Object(kPadding, Bytes(8, 0), 40))); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 40)})); }, kRefused},
     {"ExtensionDataSizePastObject", "",
-     [] { return WithExtension(HeaderExtension(Padding(8), 200)); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Padding(32)}, 200)); }, kRefused},
     {"ExtensionDataSizeBelowAnObject", "",
-     [] { return WithExtension(HeaderExtension(Bytes(10, 0))); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Bytes(10, 0)})); }, kRefused},
     {"ExtensionDataAbove64KiB", "music-metadata#2705",
-     [] { return WithExtension(HeaderExtension(Padding(70000))); }, kFolded},
+     [] { return WithExtension(HeaderExtension({Padding(70024)})); }, kFolded},
     {"DescriptorCountPastObject", "taglib#1389",
      [] { return EcdWith({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}}, 1000); }, kRefused},
     {"DescriptorValuePastObject", "mutagen#417",
      [] {
          Bytes file = EcdWith({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}});
-         const std::size_t ecd = Find(file, kExtendedContentDescription, 30);
-         PokeWord(file, ecd + 24 + 2 + 2 + 28 + 2, 2000); // the value length
+         const std::size_t ecd = Find(file, kExtendedContentGuid, 30);
+         Set16(file, ecd + 24 + 2 + 2 + 28 + 2, 2000); // the value length
          return file;
      },
      kRefused},
     {"ThousandsOfEmptyObjects", "taglib#1395", [] { return ManyPaddingObjects(5000); }, kRefused},
     {"ObjectCountLies", "", [] {
          Bytes file = TypicalFile();
-         PokeDword(file, 24, 0xFFFFFFFF);
+         Set32(file, 24, 0xFFFFFFFF);
          return file;
      }, kRefusedOrFolded},
     {"ShortFileProperties", "mutagen#442",
      [] {
          auto children = TypicalChildren();
-         children[0] = Object(kFileProperties, Bytes(26, 0));
+         children[0] = Object(kFilePropertiesGuid, Bytes(26, 0));
          return File(children);
      },
      kRefused},
@@ -152,8 +152,8 @@ const Case kCases[] = {
     {"OddDescriptorNameLength", "libavformat asfdec_f.c",
      [] {
          Bytes file = EcdWith({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}});
-         const std::size_t ecd = Find(file, kExtendedContentDescription, 30);
-         PokeWord(file, ecd + 24 + 2, 27); // the name length, one short
+         const std::size_t ecd = Find(file, kExtendedContentGuid, 30);
+         Set16(file, ecd + 24 + 2, 27); // the name length, one short
          return file;
      },
      kRefusedOrFolded},
@@ -201,21 +201,21 @@ const Case kCases[] = {
     {"StaleFileSize", "mutagen and TagLib saves",
      [] {
          Bytes file = TypicalFile();
-         PokeQword(file, Find(file, kFileProperties, 30) + 40, 12345);
+         Set64(file, Find(file, kFilePropertiesGuid, 30) + 40, 12345);
          return file;
      },
      kFolded},
     {"TruncatedInsideTheHeader", "",
      [] {
          Bytes file = TypicalFile();
-         file.resize(Find(file, kContentDescription, 30) + 30);
+         file.resize(Find(file, kContentDescriptionGuid, 30) + 30);
          return file;
      },
      kRefused},
     {"NoDataObjectAfterTheHeader", "",
      [] {
          Bytes file = TypicalFile();
-         file[Find(file, kData, 30)] ^= 0xFF;
+         file[Find(file, kDataGuid, 30)] ^= 0xFF;
          return file;
      },
      kRefused},
@@ -227,7 +227,7 @@ const Case kCases[] = {
     {"StreamPropertiesLengthsLie", "CVE-2018-1999011",
      [] {
          Bytes file = TypicalFile();
-         PokeDword(file, Find(file, kStreamProperties, 30) + 24 + 40, 0xFFFFFFFF);
+         Set32(file, Find(file, kStreamPropertiesGuid, 30) + 24 + 40, 0xFFFFFFFF);
          return file;
      },
      kRefusedOrFolded},
@@ -236,7 +236,7 @@ const Case kCases[] = {
          return Bytes(text.begin(), text.end());
      }, kRefused},
     {"EmptyFile", "", [] { return Bytes{}; }, kRefused},
-    {"HeaderGuidAlone", "", [] { return Bytes(kHeader, kHeader + 16); }, kRefused},
+    {"HeaderGuidAlone", "", [] { return Guid(kHeaderGuid); }, kRefused},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

@@ -20,21 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Guid kUnknown = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
-                       0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
-
 // A file whose header is exactly `headerBytes` long: a short title and an
 // unknown object that fills the rest, left as a hole in a sparse file. No
 // Padding Object, so growth takes the rewrite path.
 // Returns the length of the file.
 std::size_t WriteHeaderOfSize(const fs::path& path, std::size_t headerBytes) {
     const Bytes small = File({FileProperties(), StreamProperties(), HeaderExtension({}),
-                              ContentDescription(u"t"), Object(kUnknown, {})});
+                              ContentDescription(u"t"), Object(kUnknownGuid, {})});
     const std::size_t smallHeader = std::size_t(small[16] | small[17] << 8 | small[18] << 16);
     Bytes head(small.begin(), small.begin() + std::ptrdiff_t(smallHeader));
     const Bytes data(small.begin() + std::ptrdiff_t(smallHeader), small.end());
-    PokeQword(head, 16, headerBytes);
-    PokeQword(head, smallHeader - 24 + 16, 24 + headerBytes - smallHeader);
+    Set64(head, 16, headerBytes);
+    Set64(head, smallHeader - 24 + 16, 24 + headerBytes - smallHeader);
     WriteFile(path, head);
     const int fd = open(path.c_str(), O_WRONLY);
     EXPECT_EQ(pwrite(fd, data.data(), data.size(), off_t(headerBytes)), ssize_t(data.size()));
@@ -66,7 +63,7 @@ TEST(LimitsOnEdit, AnEditMayGrowTheHeaderToTheLargestSizeButNotPastIt) {
 Bytes ObjectsFile(std::size_t objects) {
     std::vector<Bytes> children = {FileProperties(), StreamProperties(), HeaderExtension({}),
                                    ContentDescription(u"t")};
-    while (children.size() < objects) children.push_back(Object(kUnknown, {}));
+    while (children.size() < objects) children.push_back(Object(kUnknownGuid, {}));
     return File(children);
 }
 
@@ -76,7 +73,7 @@ Bytes AttributesFile(std::size_t attributes, bool descriptionFirst = true) {
     std::vector<Descriptor> descriptors;
     for (std::size_t i = 0; i < attributes; ++i) descriptors.push_back({u"a", 0, Utf16(u"v")});
     std::vector<Bytes> children = {FileProperties(), StreamProperties(), HeaderExtension({}),
-                                   ExtendedContentDescription(descriptors)};
+                                   ExtendedContent(descriptors)};
     children.insert(descriptionFirst ? children.end() - 1 : children.end(), ContentDescription(u"t"));
     return File(children);
 }

@@ -24,8 +24,8 @@ std::uint64_t Le(const Bytes& b, std::size_t at, int bytes) {
     return v;
 }
 
-bool GuidIs(const Bytes& b, std::size_t at, const Guid& guid) {
-    return std::memcmp(&b.at(at), guid, 16) == 0;
+bool GuidIs(const Bytes& b, std::size_t at, const AsfGuid& guid) {
+    return std::memcmp(&b.at(at), guid.bytes, 16) == 0;
 }
 
 struct Child {
@@ -40,7 +40,7 @@ std::vector<Child> Children(const Bytes& file) {
     const std::size_t headerEnd = Le(file, 16, 8);
     for (std::size_t at = 30; at < headerEnd; at += Le(file, at + 16, 8)) {
         out.push_back({at, headerEnd});
-        if (!GuidIs(file, at, kHeaderExtension)) continue;
+        if (!GuidIs(file, at, kHeaderExtensionGuid)) continue;
         const std::size_t end = at + 46 + Le(file, at + 42, 4);
         for (std::size_t in = at + 46; in < end; in += Le(file, in + 16, 8)) out.push_back({in, end});
     }
@@ -57,13 +57,13 @@ void SizeMutations(const Bytes& file, std::vector<Mutation>& out) {
         sizes.push_back(0 - std::uint64_t(c.offset));    // wraps the offset to 0
         for (std::uint64_t size : sizes) {
             Bytes m = file;
-            PokeQword(m, c.offset + 16, size);
+            Set64(m, c.offset + 16, size);
             out.push_back({"object at " + std::to_string(c.offset) + " size " + std::to_string(size), m});
         }
     }
     for (std::uint64_t size : {std::uint64_t(0), std::uint64_t(29), std::uint64_t(file.size() + 1), ~std::uint64_t(0)}) {
         Bytes m = file;
-        PokeQword(m, 16, size);
+        Set64(m, 16, size);
         out.push_back({"header size " + std::to_string(size), m});
     }
 }
@@ -73,23 +73,23 @@ void FieldMutations(const Bytes& file, std::vector<Mutation>& out) {
     for (const Child& c : Children(file)) {
         const std::size_t size = Le(file, c.offset + 16, 8);
         const std::size_t body = c.offset + 24;
-        if (GuidIs(file, c.offset, kHeaderExtension)) {
+        if (GuidIs(file, c.offset, kHeaderExtensionGuid)) {
             for (std::uint32_t dataSize : {1u, 23u, std::uint32_t(size - 46 + 1), 0xFFFFFFFFu}) {
                 Bytes m = file;
-                PokeDword(m, c.offset + 42, dataSize);
+                Set32(m, c.offset + 42, dataSize);
                 out.push_back({"extension data size " + std::to_string(dataSize), m});
             }
-        } else if (GuidIs(file, c.offset, kContentDescription)) {
+        } else if (GuidIs(file, c.offset, kContentDescriptionGuid)) {
             for (int field = 0; field < 5; ++field) {
                 Bytes m = file;
                 const std::size_t at = body + 2 * field;
-                PokeWord(m, at, std::uint16_t(Le(file, at, 2) + size - 34 + 1));
+                Set16(m, at, std::uint16_t(Le(file, at, 2) + size - 34 + 1));
                 out.push_back({"content description length " + std::to_string(field), m});
             }
-        } else if (GuidIs(file, c.offset, kExtendedContentDescription) ||
-                   GuidIs(file, c.offset, kMetadata) || GuidIs(file, c.offset, kMetadataLibrary)) {
+        } else if (GuidIs(file, c.offset, kExtendedContentGuid) ||
+                   GuidIs(file, c.offset, kMetadataGuid) || GuidIs(file, c.offset, kMetadataLibraryGuid)) {
             Bytes m = file;
-            PokeWord(m, body, std::uint16_t(Le(file, body, 2) + 1));
+            Set16(m, body, std::uint16_t(Le(file, body, 2) + 1));
             out.push_back({"record count at " + std::to_string(c.offset), m});
         }
     }
@@ -113,8 +113,8 @@ std::vector<GoodFile> GoodFiles() {
         {"Typical", TypicalFile()},
         {"TypicalWithPadding", TypicalFile(64)},
         {"Library", File({FileProperties(), StreamProperties(),
-                          HeaderExtension(MetadataRecords(
-                              kMetadataLibrary, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})),
+                          HeaderExtension({MetadataRecords(
+                              kMetadataLibraryGuid, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})}),
                           ContentDescription(kFullWidthTitle)})},
     };
     // The seeds of the fuzz corpus, made by ffmpeg, mutagen and kid3-cli.

@@ -29,28 +29,28 @@ void PrintTo(const Edit& e, std::ostream* out) { *out << e.name; }
 Bytes EcdWithTrailingBytes() {
     // Count 0, then bytes that read as one descriptor once the count is 1.
     Bytes body;
-    PutWord(body, 0);
+    Put16(body, 0);
     const Bytes name = Utf16(u"WM/Hidden");
-    PutWord(body, std::uint16_t(name.size()));
+    Put16(body, std::uint16_t(name.size()));
     Append(body, name);
-    PutWord(body, 0);
-    PutWord(body, 4);
+    Put16(body, 0);
+    Put16(body, 4);
     Append(body, Utf16(u"x"));
     return File({FileProperties(), StreamProperties(), HeaderExtension({}),
-                 ContentDescription(kFullWidthTitle), Object(kExtendedContentDescription, body)});
+                 ContentDescription(kFullWidthTitle), Object(kExtendedContentGuid, body)});
 }
 
 Bytes LibraryWithTrailingBytes() {
     Bytes body;
-    PutWord(body, 0);
+    Put16(body, 0);
     const Bytes name = Utf16(u"WM/Hidden");
     for (std::uint16_t field : {std::uint16_t(0), std::uint16_t(0), std::uint16_t(name.size()), std::uint16_t(6)})
-        PutWord(body, field);
-    PutDword(body, 4);
+        Put16(body, field);
+    Put32(body, 4);
     Append(body, name);
     Append(body, Utf16(u"x"));
     return File({FileProperties(), StreamProperties(),
-                 HeaderExtension(Object(kMetadataLibrary, body)),
+                 HeaderExtension({Object(kMetadataLibraryGuid, body)}),
                  ContentDescription(kFullWidthTitle)});
 }
 

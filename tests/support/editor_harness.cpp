@@ -2,18 +2,7 @@
 
 #include <stdexcept>
 
-namespace {
-
-Bytes Utf16WithNul(const std::u16string& text) {
-    Bytes bytes;
-    for (char16_t unit : text + u'\0') {
-        bytes.push_back(BYTE(unit & 0xFF));
-        bytes.push_back(BYTE(unit >> 8));
-    }
-    return bytes;
-}
-
-} // namespace
+#include "asf_builder.h"
 
 EditorHarness::EditorHarness(wmeditor::FileLayer& layer) {
     if (FAILED(wmeditor::CreateAsfEditor(layer, &editor)) ||
@@ -44,7 +33,7 @@ HRESULT EditorHarness::Set(const std::u16string& name, WMT_ATTR_DATATYPE type, c
 }
 
 HRESULT EditorHarness::SetText(const std::u16string& name, const std::u16string& text) {
-    return Set(name, WMT_TYPE_STRING, Utf16WithNul(text));
+    return Set(name, WMT_TYPE_STRING, asf::Utf16(text));
 }
 
 Value ReadBack(const std::filesystem::path& path, const std::u16string& name, WORD stream) {
@@ -68,7 +57,7 @@ HRESULT SetValue(const std::filesystem::path& path, LPCWSTR name, WMT_ATTR_DATAT
 }
 
 HRESULT SetText(const std::filesystem::path& path, LPCWSTR name, const std::u16string& value) {
-    return SetValue(path, name, WMT_TYPE_STRING, Utf16WithNul(value));
+    return SetValue(path, name, WMT_TYPE_STRING, asf::Utf16(value));
 }
 
 std::optional<TypedValue> GetValue(const std::filesystem::path& path, LPCWSTR name) {
