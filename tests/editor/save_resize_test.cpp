@@ -340,13 +340,11 @@ TEST(SaveResize, WhereTheSystemCannotCopyTheRewriteCopiesThroughItsOwnReadsAndWr
     ASSERT_EQ(plain.SetText(u"Title", u"Longer than it was"), S_OK);
     ASSERT_EQ(plain.Flush(), S_OK);
 
-    RecordingLayer layer;
+    FaultLayer layer;
     EditorHarness h(layer);
     ASSERT_EQ(h.Open(path), S_OK);
     ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
-    layer.Reset();
-    layer.failName = "CopyRange";
-    layer.failWith = wmeditor::IoStatus::Unsupported;
+    layer.ArmCall("CopyRange", 1, Fault::Unsupported);
     EXPECT_EQ(h.Flush(), S_OK);
     EXPECT_EQ(layer.Count("CopyRange"), 1);
     EXPECT_EQ(layer.Count("WriteAt"), 2); // the new header, then the media in one buffer

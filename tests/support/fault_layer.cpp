@@ -15,7 +15,8 @@ const char* const kOpNames[] = {
 };
 
 bool Fails(Fault f) {
-    return f == Fault::IoError || f == Fault::NoSpace || f == Fault::AccessDenied;
+    return f == Fault::IoError || f == Fault::NoSpace || f == Fault::AccessDenied ||
+           f == Fault::Unsupported;
 }
 
 bool CutsShort(Fault f) {
@@ -26,6 +27,7 @@ IoStatus StatusOf(Fault fault) {
     switch (fault) {
     case Fault::NoSpace: return IoStatus::NoSpace;
     case Fault::AccessDenied: return IoStatus::AccessDenied;
+    case Fault::Unsupported: return IoStatus::Unsupported;
     default: return IoStatus::IoError;
     }
 }
@@ -44,8 +46,8 @@ const char* OpName(Op op) { return kOpNames[static_cast<int>(op)]; }
 
 const char* FaultName(Fault fault) {
     static const char* const names[] = {
-        "None", "IoError", "NoSpace", "AccessDenied", "Short", "ShortThenNoSpace", "Stop",
-        "StopMidway",
+        "None", "IoError", "NoSpace", "AccessDenied", "Unsupported", "Short", "ShortThenNoSpace",
+        "Stop", "StopMidway",
     };
     return names[static_cast<int>(fault)];
 }

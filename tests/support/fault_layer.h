@@ -24,6 +24,7 @@ enum class Fault {
     IoError,          // the call does nothing and fails with EIO
     NoSpace,          // ... with ENOSPC
     AccessDenied,     // ... with EACCES (or EPERM, EROFS)
+    Unsupported,      // ... as a copy the system cannot make
     Short,            // a read, write or copy does half its bytes and reports that
     ShortThenNoSpace, // a short write, and every later write or copy fails with ENOSPC
     Stop,             // the process stops (SIGSTOP) before the call
