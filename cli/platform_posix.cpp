@@ -96,8 +96,12 @@ void CatchStopRequests() {
     action.sa_handler = NoteStopRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal ignored from the start (a background job of a script) stays ignored.
+        struct sigaction before;
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 int StopRequest() { return stopRequest.load(std::memory_order_relaxed); }

@@ -113,6 +113,11 @@ why (value too long, not text, could not be read); a progress line when
 standard error is a terminal; a summary. A file with a tag left as it is is
 never counted as already clean.
 
+Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
+saves in flight finish, every changed file gets its line, and the summary says
+"interrupted". A second Ctrl-C ends it at once. A failed write on standard
+output stops the run the same way.
+
 A file found in a folder that is not a media file, or whose header is damaged
 or too large to edit, is passed over and left as it is. A file that cannot be
 read, a folder that cannot be listed, and a save that fails count as failed.
@@ -120,8 +125,9 @@ read, a folder that cannot be listed, and a save that fails count as failed.
 Exit status:
   0  every file was processed or passed over
   1  a file named on the command line was not processed, a file or folder
-     could not be read, or a save failed
+     could not be read, a save failed, or standard output could not be written
   2  bad usage
+  128 + N  stopped by signal N (130 for Ctrl-C)
 )";
 }
 
