@@ -57,7 +57,7 @@ bool ShowsAsChanged(const AttributeReport& attribute) {
     return attribute.outcome == AttributeOutcome::Folded && SUCCEEDED(attribute.writeResult);
 }
 
-Classification ClassifyPass(const PassReport& report, ItemOrigin origin) {
+Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool protectedFile) {
     if (FAILED(report.openResult)) {
         // In a walk, a file that is not one to edit is passed over; a file that
         // cannot be read is a failure wherever it came from.
@@ -69,6 +69,7 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin) {
                 OpenFailureReason(opened)};
     }
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
+    if (report.changed && protectedFile) return {FileOutcome::Left, "protected: left as it is"};
     if (!report.changed) {
         for (const AttributeReport& attribute : report.attributes)
             if (LeftUnread(attribute)) return {FileOutcome::Left, nullptr};

@@ -22,8 +22,11 @@ struct Classification {
 // The plain reason for an editor's failure to open a file.
 const char* OpenFailureReason(HRESULT openResult);
 
-// Decides the outcome of one pass over a file of the given origin.
-Classification ClassifyPass(const PassReport& report, ItemOrigin origin);
+// Decides the outcome of one pass over a file of the given origin. A
+// protected file (the editor refuses to change it) that needed folding is
+// Left, with the reason "protected: left as it is".
+Classification ClassifyPass(const PassReport& report, ItemOrigin origin,
+                            bool protectedFile = false);
 
 // True if the attribute is shown as changed: folded and, when written, written.
 bool ShowsAsChanged(const AttributeReport& attribute);

@@ -1,9 +1,34 @@
 #include "fold_file.h"
 
+#include "header_values.h"
+
 #include "platform.h"
 #include "report.h"
 
 namespace {
+// Records the pass, and asks the editor as soon as the file is open whether it
+// is protected: a preview writes nothing, so no refused write would tell.
+class ToolRecorder final : public PassRecorder {
+public:
+    ToolRecorder(PassReport& report, IWMMetadataEditor* editor)
+        : PassRecorder(report), editor_(editor) {}
+
+    void Opened(HRESULT result) override {
+        PassRecorder::Opened(result);
+        if (FAILED(result)) return;
+        IWMHeaderValues* values = nullptr;
+        if (FAILED(editor_->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
+            return;
+        BOOL isProtected = FALSE;
+        protected_ = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
+        values->Release();
+    }
+    bool IsProtected() const { return protected_; }
+
+private:
+    IWMMetadataEditor* editor_;
+    bool protected_ = false;
+};
 
 std::string Shown(NativeView path) {
     std::string display;
@@ -30,9 +55,10 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     }
 
     EditorPath(file.path, &scratch->editorPath);
-    RunAttributePass(editor, scratch->editorPath.c_str(), mode, &scratch->report);
+    ToolRecorder recorder(scratch->report, editor);
+    RunAttributePass(editor, scratch->editorPath.c_str(), mode, recorder);
     const PassReport& report = scratch->report;
-    const Classification classified = ClassifyPass(report, file.origin);
+    const Classification classified = ClassifyPass(report, file.origin, recorder.IsProtected());
     result->outcome = classified.outcome;
     switch (classified.outcome) {
     case FileOutcome::Changed:
@@ -43,7 +69,10 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
             AppendDisplayPath(&result->line, file.path);
             AppendChanges(result->line, report);
         }
-        if (AnyLeft(report)) result->left = LeftLine(Shown(file.path), report);
+        if (classified.reason)
+            result->left = ProblemLine(Shown(file.path), classified.reason);
+        else if (AnyLeft(report))
+            result->left = LeftLine(Shown(file.path), report);
         return;
     case FileOutcome::PassedOver:
     case FileOutcome::Failed:

@@ -111,7 +111,8 @@ given or found. On standard error: a line for each file not processed, with
 the reason; a line for each file with a tag left as it is, with the tag and
 why (value too long, not text, could not be read); a progress line when
 standard error is a terminal; a summary. A file with a tag left as it is is
-never counted as already clean.
+never counted as already clean. A protected file is never changed: for one
+that needed folding the line says "protected: left as it is".
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says

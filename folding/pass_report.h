@@ -26,7 +26,7 @@ struct PassReport {
 // Fills a PassReport as the pass goes. It clears what a pass sets when it is
 // made; the text buffers are valid only where the outcome says so and are not
 // cleared (they are most of the report's size).
-class PassRecorder final : public PassObserver {
+class PassRecorder : public PassObserver {
 public:
     explicit PassRecorder(PassReport& report);
 

@@ -6,9 +6,11 @@
 #include "asf_document.h"
 #include "asf_edit.h"
 #include "asf_lookup.h"
+#include "asf_protection.h"
 #include "asf_read.h"
 #include "asf_save.h"
 #include "asf_value.h"
+#include "asf_values.h"
 
 namespace wmeditor {
 
@@ -26,7 +28,7 @@ HRESULT Guarded(Operation operation) {
     }
 }
 
-class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3 {
+class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
 public:
     explicit AsfEditor(FileLayer& layer) : layer_(layer) {}
 
@@ -36,6 +38,8 @@ public:
             *object = static_cast<IWMMetadataEditor*>(this);
         } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
             *object = static_cast<IWMHeaderInfo3*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
+            *object = static_cast<IWMHeaderValues*>(this);
         } else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -64,6 +68,7 @@ public:
             document_.fileLength = stat_.size;
             document_.savedFileSizeField =
                 LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
+            protectedFile_ = IsProtectedHeader(document_.model, document_.saved.data());
             path_ = path;
             open_ = true;
             return S_OK;
@@ -73,6 +78,7 @@ public:
     HRESULT STDMETHODCALLTYPE Close() override {
         if (!open_) return WMED_E_NO_FILE;
         open_ = false;
+        protectedFile_ = false;
         document_.Clear();
         path_.clear();
         return S_OK;
@@ -131,8 +137,36 @@ public:
         return Guarded([&]() -> HRESULT {
             if (!name) return E_POINTER;
             if (!open_) return WMED_E_NO_FILE;
+            if (protectedFile_) return WMED_E_PROTECTED;
             return SetAttributeValue(document_, streamNumber, name, type, value, length);
         });
+    }
+
+    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
+        if (!isProtected) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        *isProtected = protectedFile_ ? TRUE : FALSE;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
+        if (!count) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        *count = static_cast<DWORD>(document_.model.attributes.size());
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
+                                       DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value,
+                                       DWORD* length) override {
+        if (!open_) return WMED_E_NO_FILE;
+        return GetValueAt(document_, index, place, name, nameUnits, type, value, length);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
+        if (!open_) return WMED_E_NO_FILE;
+        if (protectedFile_) return WMED_E_PROTECTED;
+        return SetTextValueAt(document_, index, value, length);
     }
 
 private:
@@ -141,6 +175,7 @@ private:
     FileLayer& layer_;
     ULONG references_ = 1;
     bool open_ = false;
+    bool protectedFile_ = false;
     PathString path_;
     FileStat stat_;
     HeaderDocument document_;

@@ -31,6 +31,10 @@ const AsfAttribute* FirstFrom(const AsfHeader& model, const std::uint8_t* header
 
 } // namespace
 
+const char* ContentDescriptionName(std::uint32_t field) {
+    return kContentDescriptionNames[field];
+}
+
 std::size_t NameUnits(const WCHAR* name) {
     std::size_t units = 0;
     while (name[units] != 0) ++units;

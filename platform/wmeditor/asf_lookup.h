@@ -16,6 +16,9 @@ std::size_t NameUnits(const WCHAR* name);
 // 3 Description, 4 Rating), or -1.
 int ContentDescriptionField(const WCHAR* name, std::size_t units);
 
+// The name of a Content Description field (0..4), in ASCII.
+const char* ContentDescriptionName(std::uint32_t field);
+
 // True if the attribute's stored name, without its trailing NULs, is exactly
 // `name`. Content Description fields match by their field's name.
 bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, const WCHAR* name,

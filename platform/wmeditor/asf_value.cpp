@@ -4,8 +4,6 @@
 
 namespace wmeditor {
 
-namespace {
-
 bool InterfaceTypeFor(std::uint16_t stored, WMT_ATTR_DATATYPE* out) {
     switch (stored) {
     case kStoredString: *out = WMT_TYPE_STRING; return true;
@@ -18,6 +16,8 @@ bool InterfaceTypeFor(std::uint16_t stored, WMT_ATTR_DATATYPE* out) {
     default: return false;
     }
 }
+
+namespace {
 
 bool StoredTypeFor(WMT_ATTR_DATATYPE type, std::uint16_t* out, std::uint32_t* fixedSize) {
     *fixedSize = 0;

@@ -31,6 +31,9 @@ struct OutgoingValue {
     std::uint8_t widened[4]; // a BOOL as a DWORD 0 or 1
 };
 
+// The interface's name for a stored type; false if it has none.
+bool InterfaceTypeFor(std::uint16_t stored, WMT_ATTR_DATATYPE* out);
+
 // WMED_E_BAD_VALUE for a stored type the interface has no name for;
 // WMED_E_VALUE_TOO_LARGE for a value over 65535 bytes.
 HRESULT ValueForCaller(const std::uint8_t* header, const AsfAttribute& attribute,

@@ -4,7 +4,9 @@ Each case is a file made by ffmpeg or mutagen (one with a single field edited
 afterwards) whose tag may hold full-width text that the pass does not fold.
 tarnwick-fold must name the tag and the reason, fold the other tags, leave the
 tag's bytes as they were, and never call the file clean, in a dry run and in a
-real one, and again in the run after.
+real one, and again in the run after. A real file with an object of a
+protected file put into its header is left byte for byte, by tarnwick-fold and
+by the dialog's pass.
 
 Run by ctest with TARNWICK_FOLD, TARNWICK_REAL_FILES and PYTHONPATH
 (tests/fixtures) in the environment.
@@ -19,10 +21,13 @@ import unittest
 
 import asf_file
 import asf_fixtures
+import asf_guids
 from mutagen.asf import ASF, ASFByteArrayAttribute, ASFUnicodeAttribute
 
 PROGRAM = os.environ["TARNWICK_FOLD"]
 REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
+# The dialog's pass over one file (tests/realfiles/run_pass.cpp), where built.
+DIALOG_PASS = os.environ.get("TARNWICK_PASS_DRIVER")
 CLEAN = os.path.join(REAL_FILES, "ffmpeg_clean.wma")  # ASCII title, album, album artist
 
 LONG_TITLE = "Ｌ" * 2048  # 4098 bytes with its NUL: over the pass's 2048
@@ -65,16 +70,40 @@ def mutagen_unknown_type(path):
         f.write(struct.pack("<H", 7))
 
 
-# (file, how it is made, the tag left and why, the tag folded beside it)
+def protected(guid, in_extension, source):
+    """A real file with one object of a protected file put into its header."""
+    def make(path):
+        with open(os.path.join(REAL_FILES, source), "rb") as f:
+            whole = f.read()
+        obj = asf_file.obj(guid, bytes(range(48)))
+        with open(path, "wb") as f:
+            f.write(asf_file.add_to_extension(whole, [obj]) if in_extension
+                    else asf_file.add_top_level(whole, [obj]))
+    return make
+
+
+PROTECTED = "protected: left as it is"
+
+# (file, how it is made, what the line says is left and why, the change line's
+# tags or None). A protected file is left whole: nothing folds, nothing changes.
 CASES = [
-    ("long_title.wma", ffmpeg_long_title, "Title, value too long (4098 bytes)",
+    ("long_title.wma", ffmpeg_long_title, "left as it is: Title, value too long (4098 bytes)",
      "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
-    ("huge_album.wma", mutagen_huge_album, "WM/AlbumTitle, value too long (over 65535 bytes)",
+    ("huge_album.wma", mutagen_huge_album,
+     "left as it is: WM/AlbumTitle, value too long (over 65535 bytes)",
      "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
-    ("byte_array.wma", mutagen_byte_array, "WM/AlbumTitle, not text (byte array)",
+    ("byte_array.wma", mutagen_byte_array, "left as it is: WM/AlbumTitle, not text (byte array)",
      "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
-    ("unknown_type.wma", mutagen_unknown_type, "WM/AlbumArtist, could not be read",
+    ("unknown_type.wma", mutagen_unknown_type, "left as it is: WM/AlbumArtist, could not be read",
      "WM/AlbumTitle: ＦＯＬＤ \u2192 FOLD"),
+    ("signed.wma", protected(asf_guids.DIGITAL_SIGNATURE, False, "ffmpeg_fullwidth.wma"),
+     PROTECTED, None),
+    ("encrypted.wma", protected(asf_guids.CONTENT_ENCRYPTION, False, "kid3_fullwidth.wma"),
+     PROTECTED, None),
+    ("extended.wma", protected(asf_guids.EXTENDED_CONTENT_ENCRYPTION, False,
+                               "mutagen_library.wma"), PROTECTED, None),
+    ("advanced.wmv", protected(asf_guids.ADVANCED_CONTENT_ENCRYPTION, True, "ffmpeg_video.wmv"),
+     PROTECTED, None),
 ]
 
 
@@ -82,6 +111,11 @@ def run(args, cwd):
     done = subprocess.run([PROGRAM] + args, cwd=cwd, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=60)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 class LeftTagsTest(unittest.TestCase):
@@ -94,31 +128,36 @@ class LeftTagsTest(unittest.TestCase):
             with self.subTest(name):
                 path = os.path.join(self.dir, name)
                 make(path)
-                before = asf_file.read_header(path)
-                kept = {v[1]: before.data[v[3]:v[3] + v[4]] for v in before.values()
-                        if v[1] in left.split(",")[0:1]}
-                self.assertTrue(kept, "the case's file lacks its tag")
-                left_line = "tarnwick-fold: %s: left as it is: %s\n" % (name, left)
-                change_line = "%s\t%s\n" % (name, folded)
-                line_scanned = "tarnwick-fold: scanned 1, "
+                original = read(path)
+                left_line = "tarnwick-fold: %s: %s\n" % (name, left)
+                change_line = "%s\t%s\n" % (name, folded) if folded else ""
+                counts = "already clean 0, with tags left 1, passed over 0, failed 0\n"
 
                 for args, verb in ((["--dry-run"], "would change"), ([], "changed")):
                     code, out, err = run(args + [name], self.dir)
                     self.assertEqual((code, out), (0, change_line), err)
-                    self.assertEqual(err, left_line + line_scanned + verb +
-                                     " 1, already clean 0, with tags left 1, passed over 0, "
-                                     "failed 0\n")
+                    self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, %s %d, %s"
+                                     % (verb, 1 if folded else 0, counts))
 
-                # The tag left is byte for byte what it was; the next run
-                # still does not call the file clean.
-                after = asf_file.read_header(path)
-                self.assertEqual({v[1]: after.data[v[3]:v[3] + v[4]] for v in after.values()
-                                  if v[1] in kept}, kept)
+                # The tags left are byte for byte what they were (and a
+                # protected file is whole); the next run still does not call
+                # the file clean.
+                if folded:
+                    tag = left.split(": ")[1].split(",")[0]
+                    before = asf_file.Header(original)
+                    after = asf_file.read_header(path)
+                    self.assertEqual([after.data[v[3]:v[3] + v[4]] for v in after.values()
+                                      if v[1] == tag],
+                                     [before.data[v[3]:v[3] + v[4]] for v in before.values()
+                                      if v[1] == tag])
+                else:
+                    self.assertEqual(read(path), original)
+                    if DIALOG_PASS:
+                        subprocess.run([DIALOG_PASS, path], check=True, timeout=60)
+                        self.assertEqual(read(path), original, "the dialog's pass wrote")
                 code, out, err = run([name], self.dir)
                 self.assertEqual((code, out), (0, ""), err)
-                self.assertEqual(err, left_line + line_scanned +
-                                 "changed 0, already clean 0, with tags left 1, passed over 0, "
-                                 "failed 0\n")
+                self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, changed 0, " + counts)
 
 
 if __name__ == "__main__":

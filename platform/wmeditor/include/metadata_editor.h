@@ -102,3 +102,9 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 // torn in-place write whose undo failed too (a short write, then a full disk):
 // then the span being written may hold part of the new bytes.
 #define WMED_E_WRITE WMED_HRESULT(0x0F)
+// The header belongs to a protected file: it holds a Digital Signature, Content
+// Encryption or Extended Content Encryption Object, or an Advanced Content
+// Encryption Object in its Header Extension. Its values can be read, but
+// SetAttribute refuses every change, so Flush never writes such a file: a
+// changed byte of a signed header could leave it unplayable for good.
+#define WMED_E_PROTECTED WMED_HRESULT(0x10)

@@ -1,0 +1,103 @@
+#include "asf_values.h"
+
+#include <cstring>
+
+#include "asf_bytes.h"
+#include "asf_lookup.h"
+#include "asf_value.h"
+
+namespace wmeditor {
+
+namespace {
+
+WMED_VALUE_OBJECT ObjectOf(AttributeSource source) {
+    switch (source) {
+    case AttributeSource::ContentDescription: return WMED_IN_CONTENT_DESCRIPTION;
+    case AttributeSource::ExtendedContentDescription: return WMED_IN_EXTENDED_CONTENT_DESCRIPTION;
+    case AttributeSource::Metadata: return WMED_IN_METADATA;
+    case AttributeSource::MetadataLibrary: return WMED_IN_METADATA_LIBRARY;
+    }
+    return WMED_IN_EXTENDED_CONTENT_DESCRIPTION;
+}
+
+// Which object of its kind the attribute's object is, in header order.
+WORD CopyOf(const AsfHeader& model, const AsfAttribute& a) {
+    const ObjectKind kind = model.objects[a.object].kind;
+    WORD copy = 0;
+    for (std::uint32_t i = 0; i < a.object; ++i)
+        if (model.objects[i].kind == kind) ++copy;
+    return copy;
+}
+
+// The name's units without its trailing NULs; `at` is null for a Content
+// Description field, whose name is ASCII.
+struct StoredName {
+    const std::uint8_t* at;
+    const char* ascii;
+    DWORD units;
+};
+
+StoredName NameOf(const std::uint8_t* header, const AsfAttribute& a) {
+    if (a.source == AttributeSource::ContentDescription) {
+        const char* ascii = ContentDescriptionName(a.field);
+        return {nullptr, ascii, static_cast<DWORD>(std::strlen(ascii))};
+    }
+    const std::uint8_t* at = header + a.nameOffset;
+    DWORD units = a.nameLength / 2;
+    while (units > 0 && LoadU16(at + 2 * (units - 1)) == 0) --units;
+    return {at, nullptr, units};
+}
+
+HRESULT CopyName(const StoredName& stored, WCHAR* name, DWORD* nameUnits) {
+    const DWORD room = *nameUnits;
+    *nameUnits = stored.units;
+    if (!name) return S_OK;
+    if (room < stored.units + 1) return WMED_E_BUFFER_TOO_SMALL;
+    for (DWORD i = 0; i < stored.units; ++i)
+        name[i] = static_cast<WCHAR>(stored.at ? LoadU16(stored.at + 2 * i)
+                                               : static_cast<unsigned char>(stored.ascii[i]));
+    name[stored.units] = 0;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT GetValueAt(const HeaderDocument& d, DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
+                   DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value, DWORD* length) {
+    if (!place || !nameUnits || !type || !length) return E_POINTER;
+    if (index >= d.model.attributes.size()) return E_INVALIDARG;
+    const std::uint8_t* header = d.current.data();
+    const AsfAttribute& a = d.model.attributes[index];
+    *place = {ObjectOf(a.source), CopyOf(d.model, a), a.stream, a.language, a.field};
+    HRESULT hr = CopyName(NameOf(header, a), name, nameUnits);
+    if (FAILED(hr)) return hr;
+
+    OutgoingValue out;
+    if (a.storageType == kStoredBool) {
+        hr = ValueForCaller(header, a, &out); // a BOOL as a DWORD 0 or 1
+        if (FAILED(hr)) return hr;
+    } else {
+        if (!InterfaceTypeFor(a.storageType, &out.type)) return WMED_E_BAD_VALUE;
+        out.bytes = header + a.valueOffset;
+        out.length = a.valueLength;
+    }
+    *type = out.type;
+    const DWORD room = *length;
+    *length = out.length;
+    if (!value) return S_OK;
+    if (room < out.length) return WMED_E_BUFFER_TOO_SMALL;
+    if (out.length) std::memcpy(value, out.bytes, out.length);
+    return S_OK;
+}
+
+HRESULT SetTextValueAt(HeaderDocument& d, DWORD index, const BYTE* value, DWORD length) {
+    if (index >= d.model.attributes.size()) return E_INVALIDARG;
+    const AsfAttribute& a = d.model.attributes[index];
+    if (a.storageType != kStoredString || length != a.valueLength) return WMED_E_BAD_VALUE;
+    if (length == 0) return S_OK;
+    if (!value) return E_POINTER;
+    std::memcpy(d.current.data() + a.valueOffset, value, length);
+    return S_OK;
+}
+
+} // namespace wmeditor

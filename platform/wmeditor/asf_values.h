@@ -1,0 +1,21 @@
+// Every value of the header by its index, for the editor's IWMHeaderValues:
+// where it lies, its name and bytes, and replacing a text value in place.
+#pragma once
+
+#include <windows.h>
+
+#include "asf_document.h"
+#include "header_values.h"
+
+namespace wmeditor {
+
+// The value at `index` of document.model.attributes, as
+// IWMHeaderValues::GetValue describes it.
+HRESULT GetValueAt(const HeaderDocument& document, DWORD index, WMED_VALUE_PLACE* place,
+                   WCHAR* name, DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value,
+                   DWORD* length);
+
+// Replaces the bytes of the text value at `index` with as many new ones.
+HRESULT SetTextValueAt(HeaderDocument& document, DWORD index, const BYTE* value, DWORD length);
+
+} // namespace wmeditor

@@ -1,0 +1,57 @@
+// Our own interface of the metadata editor, beside the platform's: a walk over
+// every value of the open file's header, where each one lies, and a way to set
+// a text value by its place. It reaches every copy of a name (in any object,
+// at any stream, in any letter case) and values of any size, where
+// GetAttributeByName gives the first copy of an exact name and at most 65535
+// bytes. Get it from the editor with QueryInterface(IID_IWMHeaderValues).
+#pragma once
+
+#include "metadata_editor.h"
+
+// The object that holds a value.
+enum WMED_VALUE_OBJECT {
+    WMED_IN_CONTENT_DESCRIPTION = 0,
+    WMED_IN_EXTENDED_CONTENT_DESCRIPTION = 1,
+    WMED_IN_METADATA = 2,
+    WMED_IN_METADATA_LIBRARY = 3,
+};
+
+// Where a value lies in the header.
+struct WMED_VALUE_PLACE {
+    WMED_VALUE_OBJECT object;
+    WORD copy;     // which object of that kind, in header order: 0 for the first
+    WORD stream;   // 0 for the file level
+    WORD language; // the Metadata Library's language index, else 0
+    DWORD record;  // its place in the object; a Content Description field: 0..4
+};
+
+struct IWMHeaderValues : public IUnknown {
+    // *isProtected is TRUE if the header belongs to a protected file (see
+    // WMED_E_PROTECTED): its values can be read but not set.
+    virtual HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) = 0;
+    // The number of values in the header: the five Content Description fields
+    // of each Content Description object, and every Extended Content
+    // Description descriptor and Metadata and Metadata Library record.
+    virtual HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) = 0;
+    // The value at `index` (0 to the count less one, in header order). Sets
+    // *place. The name, as stored without its trailing NULs, goes to `name`
+    // with a NUL after it; *nameUnits is the buffer's size in units on entry
+    // and the name's length without the NUL on return. The value's bytes go to
+    // `value`; *length is the buffer's size on entry and the value's on
+    // return. A null `name` or `value` only sets the size; a buffer too small
+    // gives WMED_E_BUFFER_TOO_SMALL with the size set. A stored type with no
+    // name at the interface gives WMED_E_BAD_VALUE after the place and name.
+    virtual HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
+                                               DWORD* nameUnits, WMT_ATTR_DATATYPE* type,
+                                               BYTE* value, DWORD* length) = 0;
+    // Replaces the text value at `index` with `length` bytes, which must be its
+    // present length, so the header keeps its layout. WMED_E_BAD_VALUE for a
+    // value that is not text or another length; WMED_E_PROTECTED for a
+    // protected file. Flush writes it.
+    virtual HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value,
+                                                   DWORD length) = 0;
+};
+
+// {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
+inline constexpr IID IID_IWMHeaderValues = {
+    0xF906D8C5, 0x0568, 0x45A5, {0xA1, 0xDA, 0x6E, 0x55, 0xC4, 0xA1, 0xE8, 0x5E}};
