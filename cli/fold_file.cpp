@@ -6,6 +6,7 @@
 #include "report.h"
 
 namespace {
+
 // Records the pass, and asks the editor as soon as the file is open whether it
 // is protected: a preview writes nothing, so no refused write would tell.
 class ToolRecorder final : public PassRecorder {
