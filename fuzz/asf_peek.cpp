@@ -1,32 +1,25 @@
 #include "asf_peek.h"
 
 #include <asf_guids.h>
+#include <byte_cursor.h>
 
-namespace {
-
-using namespace asf_guids;
-
-std::uint64_t Le(const std::uint8_t* p, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-    return value;
-}
-
-} // namespace
+using asf_guids::GuidAt;
 
 std::optional<AsfPeek> PeekAsf(const std::vector<std::uint8_t>& file) {
-    if (file.size() < 30 || !GuidAt(file.data(), kHeaderObject)) return std::nullopt;
+    if (file.size() < 30 || !GuidAt(file.data(), asf_guids::kHeaderObject)) return std::nullopt;
     AsfPeek peek;
-    peek.headerSize = Le(&file[16], 8);
+    peek.headerSize = bytes::ByteCursor(file.data(), file.size()).U64At(16);
     if (peek.headerSize < 30 || peek.headerSize > file.size()) return std::nullopt;
-    for (std::uint64_t at = 30; at + 24 <= peek.headerSize;) {
-        const std::uint64_t size = Le(&file[at + 16], 8);
-        if (size < 24 || size > peek.headerSize - at) break;
-        if (!peek.fileSize && GuidAt(&file[at], kFilePropertiesObject) && size >= 92) {
-            peek.fileSize = Le(&file[at + 40], 8);
-            peek.broadcast = (file[at + 88] & 1) != 0;
+    const std::size_t end = static_cast<std::size_t>(peek.headerSize);
+    for (std::size_t at = 30; at + 24 <= end;) {
+        bytes::ByteCursor object(file.data(), at, end);
+        const std::uint64_t size = object.U64At(at + 16);
+        if (size < 24 || size > end - at) break;
+        if (!peek.fileSize && GuidAt(&file[at], asf_guids::kFilePropertiesObject) && size >= 92) {
+            peek.fileSize = object.U64At(at + 40);
+            peek.broadcast = (object.U8At(at + 88) & 1) != 0;
         }
-        at += size;
+        at += static_cast<std::size_t>(size);
     }
     return peek;
 }

@@ -1,6 +1,8 @@
 #include "resource_file.h"
 
-#include "byte_reader.h"
+#include <byte_cursor.h>
+
+#include "resource_fields.h"
 
 namespace {
 
@@ -22,19 +24,19 @@ bool FindResourceData(const BYTE* file, std::size_t fileSize, const ResourceName
                       const ResourceName& name, WORD language, ResourceData* found) {
     std::size_t entry = 0;
     while (fileSize - entry >= 8) {
-        ByteReader header{file + entry, fileSize - entry};
-        const DWORD dataSize = header.Dword();
-        const DWORD headerSize = header.Dword();
-        if (headerSize < 8 || headerSize > header.size || dataSize > header.size - headerSize)
+        bytes::ByteCursor header(file + entry, fileSize - entry);
+        const DWORD dataSize = header.U32();
+        const DWORD headerSize = header.U32();
+        if (headerSize < 8 || headerSize > header.end() || dataSize > header.end() - headerSize)
             return false;
-        header.size = headerSize; // the header's fields end where it says
-        const ResourceName entryType = header.Name();
-        const ResourceName entryName = header.Name();
+        header.EndAt(headerSize); // the header's fields end where it says
+        const ResourceName entryType = ReadName(header);
+        const ResourceName entryName = ReadName(header);
         header.AlignTo(4);
-        header.Dword(); // data version
-        header.Word();  // memory flags
-        const WORD entryLanguage = header.Word();
-        if (header.failed) return false;
+        header.U32(); // data version
+        header.U16(); // memory flags
+        const WORD entryLanguage = header.U16();
+        if (!header.ok()) return false;
 
         if (SameName(entryType, type) && SameName(entryName, name) && entryLanguage == language) {
             found->data = file + entry + headerSize;

@@ -1,7 +1,10 @@
 #include "asf_edit.h"
 
+#include <asf_guids.h>
+
 #include "asf_bytes.h"
 #include "asf_lookup.h"
+#include "asf_records.h"
 #include "asf_render.h"
 #include "asf_value.h"
 
@@ -25,52 +28,14 @@ bool SameValue(const std::uint8_t* header, const AsfAttribute& a, const StoredVa
     return a.valueLength == v.length && std::memcmp(stored, v.bytes, v.length) == 0;
 }
 
-// The type and length fields of an existing attribute; they lie before its value.
-void PatchValueFields(std::uint8_t* header, const AsfAttribute& a, const StoredValue& v) {
-    switch (a.source) {
-    case AttributeSource::ContentDescription:
-        StoreU16(header + a.recordOffset, static_cast<std::uint16_t>(v.length));
-        break;
-    case AttributeSource::ExtendedContentDescription:
-        StoreU16(header + a.valueOffset - 4, v.type);
-        StoreU16(header + a.valueOffset - 2, static_cast<std::uint16_t>(v.length));
-        break;
-    case AttributeSource::Metadata:
-    case AttributeSource::MetadataLibrary:
-        StoreU16(header + a.recordOffset + 6, v.type);
-        StoreU32(header + a.recordOffset + 8, v.length);
-        break;
-    }
-}
-
 void AddToCount16(std::uint8_t* at) { StoreU16(at, static_cast<std::uint16_t>(LoadU16(at) + 1)); }
 void AddToCount32(std::uint8_t* at) { StoreU32(at, LoadU32(at) + 1); }
-
-void AppendDescriptor(std::vector<std::uint8_t>* out, const WCHAR* name, std::size_t units,
-                      const StoredValue& v) {
-    AppendU16(out, static_cast<std::uint16_t>((units + 1) * 2));
-    AppendName(out, name, units);
-    AppendU16(out, v.type);
-    AppendU16(out, static_cast<std::uint16_t>(v.length));
-    AppendBytes(out, v.bytes, v.length);
-}
-
-void AppendLibraryRecord(std::vector<std::uint8_t>* out, const WCHAR* name, std::size_t units,
-                         const StoredValue& v) {
-    AppendU16(out, 0); // language: the default
-    AppendU16(out, 0); // stream: the file level
-    AppendU16(out, static_cast<std::uint16_t>((units + 1) * 2));
-    AppendU16(out, v.type);
-    AppendU32(out, v.length);
-    AppendName(out, name, units);
-    AppendBytes(out, v.bytes, v.length);
-}
 
 // Where a new descriptor or record goes: right after the object's last one
 // (or its count), so the parser, which reads by count, finds it. Bytes an
 // object holds beyond its records stay after it, as they were.
 std::size_t RecordsEnd(const AsfHeader& model, std::int32_t object) {
-    std::size_t end = model.objects[static_cast<std::size_t>(object)].offset + kObjectHeaderBytes + 2;
+    std::size_t end = model.objects[static_cast<std::size_t>(object)].offset + kRecordCountAt + 2;
     for (const AsfAttribute& a : model.attributes)
         if (a.object == static_cast<std::uint32_t>(object)) end = a.valueOffset + a.valueLength;
     return end;
@@ -133,6 +98,22 @@ HRESULT Replace(HeaderDocument& d, std::size_t index, WMT_ATTR_DATATYPE type, co
     return CommitScratch(d);
 }
 
+// Puts d.record, a whole new object, at the end of the Header Object's
+// children (counting it there), or at the end of the Header Extension
+// `extension`; then commits.
+HRESULT InsertObject(HeaderDocument& d, std::int32_t extension) {
+    if (extension >= 0) {
+        const AsfObject he = d.model.objects[static_cast<std::size_t>(extension)];
+        Splice(d.current, d.model, extension, he.offset + he.size, 0, d.record.data(),
+               d.record.size(), &d.scratch);
+    } else {
+        Splice(d.current, d.model, -1, d.model.headerSize, 0, d.record.data(), d.record.size(),
+               &d.scratch);
+        AddToCount32(d.scratch.data() + kHeaderObjectCountAt);
+    }
+    return CommitScratch(d);
+}
+
 HRESULT AddToContentDescription(HeaderDocument& d, int field, WMT_ATTR_DATATYPE type,
                                 const BYTE* value, WORD length) {
     StoredValue v;
@@ -156,69 +137,53 @@ HRESULT AddToContentDescription(HeaderDocument& d, int field, WMT_ATTR_DATATYPE 
     }
     d.record.clear();
     AppendObjectHeader(&d.record, asf_guids::kContentDescriptionObject);
-    for (int i = 0; i < kContentDescriptionFields; ++i)
-        AppendU16(&d.record, i == field ? static_cast<std::uint16_t>(v.length) : 0);
-    AppendBytes(&d.record, v.bytes, v.length);
+    AppendContentDescriptionBody(&d.record, field, v);
     PatchObjectSize(&d.record, 0);
-    Splice(d.current, d.model, -1, d.model.headerSize, 0, d.record.data(), d.record.size(),
-           &d.scratch);
-    AddToCount32(d.scratch.data() + 24);
-    return CommitScratch(d);
+    return InsertObject(d, -1);
 }
 
-HRESULT AddToExtendedContent(HeaderDocument& d, const WCHAR* name, std::size_t units,
-                             WMT_ATTR_DATATYPE type, const BYTE* value, WORD length) {
+// An object of records that new attributes of some kind go to.
+struct RecordObject {
+    AttributeSource source;
+    const asf_guids::Guid* guid;
+    bool inExtension;                  // made inside the Header Extension, else at the top level
+    std::int32_t AsfHeader::*existing; // the one to add to
+    void (*append)(std::vector<std::uint8_t>*, const WCHAR*, std::size_t, const StoredValue&);
+};
+
+constexpr RecordObject kExtendedContent = {AttributeSource::ExtendedContentDescription,
+                                           &asf_guids::kExtendedContentDescriptionObject, false,
+                                           &AsfHeader::extendedContent, AppendDescriptor};
+constexpr RecordObject kMetadataLibrary = {AttributeSource::MetadataLibrary,
+                                           &asf_guids::kMetadataLibraryObject, true,
+                                           &AsfHeader::metadataLibrary, AppendMetadataRecord};
+
+// Adds a record after the object's last one, or makes the object with the
+// record in it; a Metadata Library only inside an existing Header Extension.
+HRESULT AddRecord(HeaderDocument& d, const RecordObject& to, const WCHAR* name, std::size_t units,
+                  WMT_ATTR_DATATYPE type, const BYTE* value, WORD length) {
+    if (to.inExtension && d.model.headerExtension < 0) return WMED_E_UNSUPPORTED;
     StoredValue v;
-    HRESULT hr =
-        ValueForStorage(AttributeSource::ExtendedContentDescription, type, value, length, &v);
+    HRESULT hr = ValueForStorage(to.source, type, value, length, &v);
     if (FAILED(hr)) return hr;
     if (v.type == kStoredString && v.length % 2 != 0) return WMED_E_BAD_VALUE;
     d.record.clear();
-    if (d.model.extendedContent >= 0) {
-        const AsfObject ecd = d.model.objects[static_cast<std::size_t>(d.model.extendedContent)];
-        if (LoadU16(d.current.data() + ecd.offset + 24) == 0xFFFF) return WMED_E_LIMIT;
-        AppendDescriptor(&d.record, name, units, v);
-        Splice(d.current, d.model, d.model.extendedContent,
-               RecordsEnd(d.model, d.model.extendedContent), 0, d.record.data(), d.record.size(),
-               &d.scratch);
-        AddToCount16(d.scratch.data() + ecd.offset + 24);
+    const std::int32_t existing = d.model.*to.existing;
+    if (existing >= 0) {
+        const AsfObject object = d.model.objects[static_cast<std::size_t>(existing)];
+        const std::size_t countAt = object.offset + kRecordCountAt;
+        if (LoadU16(d.current.data() + countAt) == 0xFFFF) return WMED_E_LIMIT;
+        to.append(&d.record, name, units, v);
+        Splice(d.current, d.model, existing, RecordsEnd(d.model, existing), 0, d.record.data(),
+               d.record.size(), &d.scratch);
+        AddToCount16(d.scratch.data() + countAt);
         return CommitScratch(d);
     }
-    AppendObjectHeader(&d.record, asf_guids::kExtendedContentDescriptionObject);
+    AppendObjectHeader(&d.record, *to.guid);
     AppendU16(&d.record, 1);
-    AppendDescriptor(&d.record, name, units, v);
+    to.append(&d.record, name, units, v);
     PatchObjectSize(&d.record, 0);
-    Splice(d.current, d.model, -1, d.model.headerSize, 0, d.record.data(), d.record.size(),
-           &d.scratch);
-    AddToCount32(d.scratch.data() + 24);
-    return CommitScratch(d);
-}
-
-HRESULT AddToMetadataLibrary(HeaderDocument& d, const WCHAR* name, std::size_t units,
-                             WMT_ATTR_DATATYPE type, const BYTE* value, WORD length) {
-    if (d.model.headerExtension < 0) return WMED_E_UNSUPPORTED;
-    StoredValue v;
-    HRESULT hr = ValueForStorage(AttributeSource::MetadataLibrary, type, value, length, &v);
-    if (FAILED(hr)) return hr;
-    d.record.clear();
-    if (d.model.metadataLibrary >= 0) {
-        const AsfObject ml = d.model.objects[static_cast<std::size_t>(d.model.metadataLibrary)];
-        if (LoadU16(d.current.data() + ml.offset + 24) == 0xFFFF) return WMED_E_LIMIT;
-        AppendLibraryRecord(&d.record, name, units, v);
-        Splice(d.current, d.model, d.model.metadataLibrary,
-               RecordsEnd(d.model, d.model.metadataLibrary), 0, d.record.data(), d.record.size(),
-               &d.scratch);
-        AddToCount16(d.scratch.data() + ml.offset + 24);
-        return CommitScratch(d);
-    }
-    const AsfObject he = d.model.objects[static_cast<std::size_t>(d.model.headerExtension)];
-    AppendObjectHeader(&d.record, asf_guids::kMetadataLibraryObject);
-    AppendU16(&d.record, 1);
-    AppendLibraryRecord(&d.record, name, units, v);
-    PatchObjectSize(&d.record, 0);
-    Splice(d.current, d.model, d.model.headerExtension, he.offset + he.size, 0, d.record.data(),
-           d.record.size(), &d.scratch);
-    return CommitScratch(d);
+    return InsertObject(d, to.inExtension ? d.model.headerExtension : -1);
 }
 
 } // namespace
@@ -237,8 +202,8 @@ HRESULT SetAttributeValue(HeaderDocument& d, WORD stream, const WCHAR* name,
     if (stream != 0) return WMED_E_UNSUPPORTED;
     const int field = ContentDescriptionField(name, units);
     if (field >= 0) return AddToContentDescription(d, field, type, value, length);
-    if (type == WMT_TYPE_GUID) return AddToMetadataLibrary(d, name, units, type, value, length);
-    return AddToExtendedContent(d, name, units, type, value, length);
+    return AddRecord(d, type == WMT_TYPE_GUID ? kMetadataLibrary : kExtendedContent, name, units,
+                     type, value, length);
 }
 
 } // namespace wmeditor

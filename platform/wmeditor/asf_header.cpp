@@ -1,8 +1,10 @@
 #include "asf_header.h"
 
-#include "asf_bytes.h"
 #include <asf_guids.h>
+
+#include "asf_bytes.h"
 #include "asf_limits.h"
+#include "asf_records.h"
 #include "metadata_editor.h"
 
 namespace wmeditor {
@@ -18,197 +20,188 @@ void AsfHeader::Clear() {
 
 namespace {
 
-// Smallest ECD descriptor: name length, type and value length, with both empty.
-constexpr std::size_t kMinDescriptorBytes = 6;
-// Smallest Metadata / Metadata Library record: its five fixed fields.
-constexpr std::size_t kMinRecordBytes = 12;
+struct ParseState {
+    const std::uint8_t* bytes;
+    AsfHeader* out;
+    std::size_t records = 0; // descriptors and records so far
+};
+
+// Reads the attributes of one object, `index` in out->objects.
+using ReadAttributes = HRESULT (*)(ParseState& state, const AsfObject& object,
+                                   std::uint32_t index, AttributeSource source);
+
+HRESULT ReadContentDescription(ParseState& state, const AsfObject& object, std::uint32_t index,
+                               AttributeSource source);
+HRESULT ReadDescriptors(ParseState& state, const AsfObject& object, std::uint32_t index,
+                        AttributeSource source);
+HRESULT ReadMetadataRecords(ParseState& state, const AsfObject& object, std::uint32_t index,
+                            AttributeSource source);
+
+enum class Placement : std::uint8_t { TopLevel, InExtension, Anywhere };
+
+// What the editor knows of an object. Any other object is ObjectKind::Other,
+// and so is a known one found where it may not stand.
+struct ObjectRule {
+    const asf_guids::Guid* guid;
+    ObjectKind kind;
+    Placement where;
+    ReadAttributes read;            // null: it holds no attributes
+    AttributeSource source;         // of its attributes
+    std::int32_t AsfHeader::*first; // where the first of its kind is noted, or null
+};
+
+constexpr ObjectRule kObjectRules[] = {
+    {&asf_guids::kFilePropertiesObject, ObjectKind::FileProperties, Placement::TopLevel, nullptr,
+     {}, nullptr},
+    {&asf_guids::kContentDescriptionObject, ObjectKind::ContentDescription, Placement::TopLevel,
+     ReadContentDescription, AttributeSource::ContentDescription, &AsfHeader::contentDescription},
+    {&asf_guids::kExtendedContentDescriptionObject, ObjectKind::ExtendedContentDescription,
+     Placement::TopLevel, ReadDescriptors, AttributeSource::ExtendedContentDescription,
+     &AsfHeader::extendedContent},
+    {&asf_guids::kHeaderExtensionObject, ObjectKind::HeaderExtension, Placement::TopLevel, nullptr,
+     {}, &AsfHeader::headerExtension},
+    {&asf_guids::kMetadataObject, ObjectKind::Metadata, Placement::InExtension,
+     ReadMetadataRecords, AttributeSource::Metadata, nullptr},
+    // Only the first Header Extension's is noted.
+    {&asf_guids::kMetadataLibraryObject, ObjectKind::MetadataLibrary, Placement::InExtension,
+     ReadMetadataRecords, AttributeSource::MetadataLibrary, &AsfHeader::metadataLibrary},
+    {&asf_guids::kPaddingObject, ObjectKind::Padding, Placement::Anywhere, nullptr, {}, nullptr},
+};
 
 ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {
-    using namespace asf_guids;
-    if (GuidAt(guid, kPaddingObject)) return ObjectKind::Padding;
-    if (topLevel) {
-        if (GuidAt(guid, kFilePropertiesObject)) return ObjectKind::FileProperties;
-        if (GuidAt(guid, kContentDescriptionObject)) return ObjectKind::ContentDescription;
-        if (GuidAt(guid, kExtendedContentDescriptionObject))
-            return ObjectKind::ExtendedContentDescription;
-        if (GuidAt(guid, kHeaderExtensionObject)) return ObjectKind::HeaderExtension;
-    } else {
-        if (GuidAt(guid, kMetadataObject)) return ObjectKind::Metadata;
-        if (GuidAt(guid, kMetadataLibraryObject)) return ObjectKind::MetadataLibrary;
+    for (const ObjectRule& rule : kObjectRules) {
+        if (!asf_guids::GuidAt(guid, *rule.guid)) continue;
+        const bool fits = rule.where == Placement::Anywhere ||
+                          (rule.where == Placement::TopLevel) == topLevel;
+        return fits ? rule.kind : ObjectKind::Other;
     }
     return ObjectKind::Other;
 }
 
-class Parser {
-public:
-    Parser(const std::uint8_t* bytes, AsfHeader* out) : bytes_(bytes), out_(out) {}
+const ObjectRule* RuleFor(ObjectKind kind) {
+    for (const ObjectRule& rule : kObjectRules)
+        if (rule.kind == kind) return &rule;
+    return nullptr;
+}
 
-    // The children of [begin, end) must tile it exactly.
-    HRESULT WalkChildren(std::size_t begin, std::size_t end, std::int32_t parent,
-                         std::uint32_t* count) {
-        std::size_t at = begin;
-        *count = 0;
-        while (at < end) {
-            if (end - at < kObjectHeaderBytes) return WMED_E_DAMAGED;
-            const std::uint64_t size = LoadU64(bytes_ + at + 16);
-            if (size < kObjectHeaderBytes || size > end - at) return WMED_E_DAMAGED;
-            if (out_->objects.size() >= kMaxObjects) return WMED_E_LIMIT;
-            const ObjectKind kind = Classify(bytes_ + at, parent < 0);
-            const auto index = static_cast<std::int32_t>(out_->objects.size());
-            out_->objects.push_back({kind, parent, at, static_cast<std::size_t>(size)});
-            ++*count;
-            if (kind == ObjectKind::HeaderExtension) {
-                const HRESULT hr = ParseHeaderExtension(index);
-                if (FAILED(hr)) return hr;
-            }
-            at += static_cast<std::size_t>(size);
-        }
-        return S_OK;
+// Descriptors and records only: the Content Description fields do not count.
+HRESULT CountRecords(ParseState& state, std::uint16_t count, std::size_t available,
+                     std::size_t minimum) {
+    if (static_cast<std::size_t>(count) * minimum > available) return WMED_E_DAMAGED;
+    if (state.records + count > kMaxAttributes) return WMED_E_LIMIT;
+    state.records += count;
+    return S_OK;
+}
+
+HRESULT ReadContentDescription(ParseState& state, const AsfObject& object, std::uint32_t index,
+                               AttributeSource source) {
+    if (object.size < kContentDescriptionFixedBytes) return WMED_E_DAMAGED;
+    ByteCursor cursor(state.bytes, object.offset, object.offset + object.size);
+    std::size_t value = object.offset + ContentDescriptionLayout::kStringsAt;
+    for (int field = 0; field < kContentDescriptionFields; ++field) {
+        AsfAttribute a{};
+        a.source = source;
+        a.object = index;
+        if (!ReadContentDescriptionField(cursor, object.offset, field, &value, &a))
+            return WMED_E_DAMAGED;
+        state.out->attributes.push_back(a);
     }
+    return S_OK;
+}
 
-    HRESULT ParseAttributes() {
-        for (std::size_t i = 0; i < out_->objects.size(); ++i) {
-            const AsfObject& object = out_->objects[i];
-            const auto index = static_cast<std::uint32_t>(i);
-            HRESULT hr = S_OK;
-            switch (object.kind) {
-            case ObjectKind::ContentDescription:
-                hr = ParseContentDescription(object, index);
-                break;
-            case ObjectKind::ExtendedContentDescription:
-                hr = ParseExtendedContent(object, index);
-                break;
-            case ObjectKind::Metadata:
-                hr = ParseRecords(object, index, AttributeSource::Metadata);
-                break;
-            case ObjectKind::MetadataLibrary:
-                hr = ParseRecords(object, index, AttributeSource::MetadataLibrary);
-                break;
-            default:
-                break;
-            }
+// The records of an Extended Content Description, Metadata or Metadata
+// Library object, after their count.
+template <bool (*ReadRecord)(ByteCursor&, AsfAttribute*), std::size_t kMinRecordBytes>
+HRESULT ReadRecords(ParseState& state, const AsfObject& object, std::uint32_t index,
+                    AttributeSource source) {
+    ByteCursor cursor(state.bytes, object.offset + kRecordCountAt, object.offset + object.size);
+    const std::uint16_t count = cursor.U16();
+    if (!cursor.ok()) return WMED_E_DAMAGED;
+    const HRESULT hr = CountRecords(state, count, cursor.remaining(), kMinRecordBytes);
+    if (FAILED(hr)) return hr;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        AsfAttribute a{};
+        a.source = source;
+        a.object = index;
+        a.field = i;
+        if (!ReadRecord(cursor, &a)) return WMED_E_DAMAGED;
+        if (source == AttributeSource::Metadata) a.language = 0; // a reserved field there
+        state.out->attributes.push_back(a);
+    }
+    return S_OK;
+}
+
+HRESULT ReadDescriptors(ParseState& state, const AsfObject& object, std::uint32_t index,
+                        AttributeSource source) {
+    return ReadRecords<ReadDescriptor, DescriptorLayout::kMinBytes>(state, object, index, source);
+}
+
+HRESULT ReadMetadataRecords(ParseState& state, const AsfObject& object, std::uint32_t index,
+                            AttributeSource source) {
+    return ReadRecords<ReadMetadataRecord, MetadataRecordLayout::kMinBytes>(state, object, index,
+                                                                             source);
+}
+
+HRESULT WalkChildren(ParseState& state, std::size_t begin, std::size_t end, std::int32_t parent,
+                     std::uint32_t* count);
+
+HRESULT WalkHeaderExtension(ParseState& state, std::int32_t index) {
+    const AsfObject object = state.out->objects[static_cast<std::size_t>(index)];
+    if (object.size < kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
+    ByteCursor cursor(state.bytes, object.offset, object.offset + object.size);
+    if (!asf_guids::GuidAt(state.bytes + object.offset + kObjectHeaderBytes,
+                           asf_guids::kHeaderExtensionReserved1))
+        return WMED_E_DAMAGED;
+    const std::uint32_t dataSize = cursor.U32At(object.offset + kHeaderExtensionDataSizeAt);
+    if (dataSize != object.size - kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
+    std::uint32_t children = 0;
+    return WalkChildren(state, object.offset + kHeaderExtensionFixedBytes,
+                        object.offset + object.size, index, &children);
+}
+
+// The children of [begin, end) must tile it exactly.
+HRESULT WalkChildren(ParseState& state, std::size_t begin, std::size_t end, std::int32_t parent,
+                     std::uint32_t* count) {
+    ByteCursor cursor(state.bytes, begin, end);
+    *count = 0;
+    while (cursor.remaining() > 0) {
+        const std::size_t at = cursor.position();
+        if (cursor.remaining() < kObjectHeaderBytes) return WMED_E_DAMAGED;
+        const std::uint64_t size = cursor.U64At(at + 16);
+        if (size < kObjectHeaderBytes || size > cursor.remaining()) return WMED_E_DAMAGED;
+        std::vector<AsfObject>& objects = state.out->objects;
+        if (objects.size() >= kMaxObjects) return WMED_E_LIMIT;
+        const ObjectKind kind = Classify(state.bytes + at, parent < 0);
+        const auto index = static_cast<std::int32_t>(objects.size());
+        objects.push_back({kind, parent, at, static_cast<std::size_t>(size)});
+        ++*count;
+        if (kind == ObjectKind::HeaderExtension) {
+            const HRESULT hr = WalkHeaderExtension(state, index);
             if (FAILED(hr)) return hr;
         }
-        return S_OK;
+        cursor.Skip(size);
     }
+    return S_OK;
+}
 
-private:
-    HRESULT ParseHeaderExtension(std::int32_t index) {
-        const AsfObject object = out_->objects[static_cast<std::size_t>(index)];
-        if (object.size < kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
-        if (!asf_guids::GuidAt(bytes_ + object.offset + 24, asf_guids::kHeaderExtensionReserved1))
-            return WMED_E_DAMAGED;
-        const std::uint32_t dataSize = LoadU32(bytes_ + object.offset + kHeaderExtensionDataSizeAt);
-        if (dataSize != object.size - kHeaderExtensionFixedBytes) return WMED_E_DAMAGED;
-        std::uint32_t children = 0;
-        return WalkChildren(object.offset + kHeaderExtensionFixedBytes, object.offset + object.size,
-                            index, &children);
-    }
-
-    // Descriptors and records only: the Content Description fields do not count.
-    HRESULT CountAttributes(std::uint16_t count, std::size_t available, std::size_t minimum) {
-        if (static_cast<std::size_t>(count) * minimum > available) return WMED_E_DAMAGED;
-        if (records_ + count > kMaxAttributes) return WMED_E_LIMIT;
-        records_ += count;
-        return S_OK;
-    }
-
-    HRESULT ParseContentDescription(const AsfObject& object, std::uint32_t index) {
-        if (object.size < kContentDescriptionFixedBytes) return WMED_E_DAMAGED;
-        const std::size_t lengths = object.offset + kObjectHeaderBytes;
-        std::size_t value = object.offset + kContentDescriptionFixedBytes;
-        const std::size_t end = object.offset + object.size;
-        for (int field = 0; field < kContentDescriptionFields; ++field) {
-            const std::size_t lengthAt = lengths + 2 * static_cast<std::size_t>(field);
-            const std::uint16_t length = LoadU16(bytes_ + lengthAt);
-            if (length > end - value) return WMED_E_DAMAGED;
-            AsfAttribute a{};
-            a.source = AttributeSource::ContentDescription;
-            a.object = index;
-            a.field = static_cast<std::uint32_t>(field);
-            a.recordOffset = lengthAt;
-            a.valueOffset = value;
-            a.valueLength = length;
-            out_->attributes.push_back(a);
-            value += length;
-        }
-        return S_OK;
-    }
-
-    HRESULT ParseExtendedContent(const AsfObject& object, std::uint32_t index) {
-        ByteCursor cursor(bytes_, object.offset + kObjectHeaderBytes, object.offset + object.size);
-        std::uint16_t count = 0;
-        if (!cursor.ReadU16(&count)) return WMED_E_DAMAGED;
-        HRESULT hr = CountAttributes(count, cursor.remaining(), kMinDescriptorBytes);
-        if (FAILED(hr)) return hr;
-        for (std::uint16_t i = 0; i < count; ++i) {
-            AsfAttribute a{};
-            a.source = AttributeSource::ExtendedContentDescription;
-            a.object = index;
-            a.field = i;
-            a.recordOffset = cursor.position();
-            std::uint16_t valueLength = 0;
-            if (!cursor.ReadU16(&a.nameLength)) return WMED_E_DAMAGED;
-            a.nameOffset = cursor.position();
-            if (!cursor.Skip(a.nameLength) || !cursor.ReadU16(&a.storageType) ||
-                !cursor.ReadU16(&valueLength))
-                return WMED_E_DAMAGED;
-            a.valueOffset = cursor.position();
-            a.valueLength = valueLength;
-            if (!cursor.Skip(valueLength)) return WMED_E_DAMAGED;
-            out_->attributes.push_back(a);
-        }
-        return S_OK;
-    }
-
-    HRESULT ParseRecords(const AsfObject& object, std::uint32_t index, AttributeSource source) {
-        ByteCursor cursor(bytes_, object.offset + kObjectHeaderBytes, object.offset + object.size);
-        std::uint16_t count = 0;
-        if (!cursor.ReadU16(&count)) return WMED_E_DAMAGED;
-        HRESULT hr = CountAttributes(count, cursor.remaining(), kMinRecordBytes);
-        if (FAILED(hr)) return hr;
-        for (std::uint16_t i = 0; i < count; ++i) {
-            AsfAttribute a{};
-            a.source = source;
-            a.object = index;
-            a.field = i;
-            a.recordOffset = cursor.position();
-            if (!cursor.ReadU16(&a.language) || !cursor.ReadU16(&a.stream) ||
-                !cursor.ReadU16(&a.nameLength) || !cursor.ReadU16(&a.storageType) ||
-                !cursor.ReadU32(&a.valueLength))
-                return WMED_E_DAMAGED;
-            if (source == AttributeSource::Metadata) a.language = 0; // a reserved field there
-            a.nameOffset = cursor.position();
-            if (!cursor.Skip(a.nameLength)) return WMED_E_DAMAGED;
-            a.valueOffset = cursor.position();
-            if (!cursor.Skip(a.valueLength)) return WMED_E_DAMAGED;
-            out_->attributes.push_back(a);
-        }
-        return S_OK;
-    }
-
-    const std::uint8_t* bytes_;
-    AsfHeader* out_;
-    std::size_t records_ = 0;
-};
-
-void NoteFirstObjects(AsfHeader* out) {
+// Reads every object's attributes and notes the first object of each kind.
+HRESULT ReadAllAttributes(ParseState& state) {
+    AsfHeader* out = state.out;
     for (std::size_t i = 0; i < out->objects.size(); ++i) {
         const AsfObject& object = out->objects[i];
-        const auto index = static_cast<std::int32_t>(i);
-        auto first = [&](std::int32_t& slot) {
-            if (slot < 0) slot = index;
-        };
-        switch (object.kind) {
-        case ObjectKind::ContentDescription: first(out->contentDescription); break;
-        case ObjectKind::ExtendedContentDescription: first(out->extendedContent); break;
-        case ObjectKind::HeaderExtension: first(out->headerExtension); break;
-        case ObjectKind::MetadataLibrary:
-            if (object.parent == out->headerExtension) first(out->metadataLibrary);
-            break;
-        default: break;
+        const ObjectRule* rule = RuleFor(object.kind);
+        if (!rule) continue;
+        if (rule->read) {
+            const HRESULT hr = rule->read(state, object, static_cast<std::uint32_t>(i), rule->source);
+            if (FAILED(hr)) return hr;
         }
+        if (!rule->first) continue;
+        if (rule->where == Placement::InExtension && object.parent != out->headerExtension)
+            continue;
+        std::int32_t& first = out->*rule->first;
+        if (first < 0) first = static_cast<std::int32_t>(i);
     }
+    return S_OK;
 }
 
 } // namespace
@@ -220,9 +213,10 @@ HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t f
     if (size < 16 || !asf_guids::GuidAt(bytes, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
     if (size < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
-    const std::uint64_t headerSize = LoadU64(bytes + 16);
-    const std::uint32_t declaredChildren = LoadU32(bytes + 24);
-    if (bytes[29] != 0x02) return WMED_E_DAMAGED;
+    ByteCursor cursor(bytes, size);
+    const std::uint64_t headerSize = cursor.U64At(kHeaderObjectSizeAt);
+    const std::uint32_t declaredChildren = cursor.U32At(kHeaderObjectCountAt);
+    if (cursor.U8At(kHeaderObjectReserved2At) != 0x02) return WMED_E_DAMAGED;
     if (headerSize < kHeaderObjectFixedBytes || headerSize > fileSize) return WMED_E_DAMAGED;
     if (headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
     if (headerSize > size) return WMED_E_DAMAGED;
@@ -233,9 +227,9 @@ HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t f
         return WMED_E_DAMAGED;
 
     out->headerSize = static_cast<std::size_t>(headerSize);
-    Parser parser(bytes, out);
+    ParseState state{bytes, out};
     std::uint32_t children = 0;
-    HRESULT hr = parser.WalkChildren(kHeaderObjectFixedBytes, out->headerSize, -1, &children);
+    HRESULT hr = WalkChildren(state, kHeaderObjectFixedBytes, out->headerSize, -1, &children);
     if (FAILED(hr)) return hr;
     if (children != declaredChildren) return WMED_E_DAMAGED;
 
@@ -246,14 +240,11 @@ HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t f
             return WMED_E_DAMAGED;
         out->fileProperties = static_cast<std::int32_t>(i);
         out->fileSizeOffset = object.offset + kFilePropertiesFileSizeAt;
-        out->broadcast = (LoadU32(bytes + object.offset + kFilePropertiesFlagsAt) & 1) != 0;
+        out->broadcast = (cursor.U32At(object.offset + kFilePropertiesFlagsAt) & 1) != 0;
     }
     if (out->fileProperties < 0) return WMED_E_DAMAGED;
 
-    hr = parser.ParseAttributes();
-    if (FAILED(hr)) return hr;
-    NoteFirstObjects(out);
-    return S_OK;
+    return ReadAllAttributes(state);
 }
 
 } // namespace wmeditor

@@ -23,6 +23,9 @@ enum class ObjectKind : std::uint8_t {
 };
 
 inline constexpr std::size_t kObjectHeaderBytes = 24; // GUID + QWORD size
+inline constexpr std::size_t kHeaderObjectSizeAt = 16;
+inline constexpr std::size_t kHeaderObjectCountAt = 24; // of its children
+inline constexpr std::size_t kHeaderObjectReserved2At = 29;
 inline constexpr std::size_t kHeaderObjectFixedBytes = 30;
 inline constexpr std::size_t kFilePropertiesMinBytes = 104;
 inline constexpr std::size_t kFilePropertiesFileSizeAt = 40;

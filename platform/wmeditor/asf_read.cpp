@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "asf_bytes.h"
 #include <asf_guids.h>
+
+#include "asf_bytes.h"
 #include "asf_limits.h"
 #include "metadata_editor.h"
 
@@ -34,7 +35,7 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
     if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
     // The header and the Data Object's GUID after it, as far as the file goes.
-    const std::uint64_t headerSize = LoadU64(first + 16);
+    const std::uint64_t headerSize = ByteCursor(first, have).U64At(kHeaderObjectSizeAt);
     if (headerSize < kHeaderObjectFixedBytes || headerSize > fileSize) return WMED_E_DAMAGED;
     if (headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
     const std::size_t wanted = static_cast<std::size_t>(

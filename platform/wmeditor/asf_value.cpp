@@ -4,36 +4,42 @@
 
 namespace wmeditor {
 
-bool InterfaceTypeFor(std::uint16_t stored, WMT_ATTR_DATATYPE* out) {
-    switch (stored) {
-    case kStoredString: *out = WMT_TYPE_STRING; return true;
-    case kStoredBytes: *out = WMT_TYPE_BINARY; return true;
-    case kStoredBool: *out = WMT_TYPE_BOOL; return true;
-    case kStoredDword: *out = WMT_TYPE_DWORD; return true;
-    case kStoredQword: *out = WMT_TYPE_QWORD; return true;
-    case kStoredWord: *out = WMT_TYPE_WORD; return true;
-    case kStoredGuid: *out = WMT_TYPE_GUID; return true;
-    default: return false;
-    }
-}
-
 namespace {
 
-bool StoredTypeFor(WMT_ATTR_DATATYPE type, std::uint16_t* out, std::uint32_t* fixedSize) {
-    *fixedSize = 0;
-    switch (type) {
-    case WMT_TYPE_STRING: *out = kStoredString; return true;
-    case WMT_TYPE_BINARY: *out = kStoredBytes; return true;
-    case WMT_TYPE_BOOL: *out = kStoredBool; *fixedSize = 4; return true;
-    case WMT_TYPE_DWORD: *out = kStoredDword; *fixedSize = 4; return true;
-    case WMT_TYPE_QWORD: *out = kStoredQword; *fixedSize = 8; return true;
-    case WMT_TYPE_WORD: *out = kStoredWord; *fixedSize = 2; return true;
-    case WMT_TYPE_GUID: *out = kStoredGuid; *fixedSize = 16; return true;
-    default: return false;
-    }
+// Each interface type, the type number the file stores for it, and its size
+// where it has a fixed one.
+struct TypeRow {
+    WMT_ATTR_DATATYPE type;
+    std::uint16_t stored;
+    std::uint32_t fixedSize; // 0: any length
+};
+
+constexpr TypeRow kTypes[] = {
+    {WMT_TYPE_STRING, kStoredString, 0}, {WMT_TYPE_BINARY, kStoredBytes, 0},
+    {WMT_TYPE_BOOL, kStoredBool, 4},     {WMT_TYPE_DWORD, kStoredDword, 4},
+    {WMT_TYPE_QWORD, kStoredQword, 8},   {WMT_TYPE_WORD, kStoredWord, 2},
+    {WMT_TYPE_GUID, kStoredGuid, 16},
+};
+
+const TypeRow* RowForStored(std::uint16_t stored) {
+    for (const TypeRow& row : kTypes)
+        if (row.stored == stored) return &row;
+    return nullptr;
+}
+
+const TypeRow* RowForType(WMT_ATTR_DATATYPE type) {
+    for (const TypeRow& row : kTypes)
+        if (row.type == type) return &row;
+    return nullptr;
 }
 
 } // namespace
+
+bool InterfaceTypeFor(std::uint16_t stored, WMT_ATTR_DATATYPE* out) {
+    const TypeRow* row = RowForStored(stored);
+    if (row) *out = row->type;
+    return row != nullptr;
+}
 
 HRESULT ValueForCaller(const std::uint8_t* header, const AsfAttribute& attribute,
                        OutgoingValue* out) {
@@ -55,9 +61,10 @@ HRESULT ValueForCaller(const std::uint8_t* header, const AsfAttribute& attribute
 
 HRESULT ValueForStorage(AttributeSource source, WMT_ATTR_DATATYPE type, const BYTE* value,
                         WORD length, StoredValue* out) {
-    std::uint32_t fixedSize = 0;
-    if (!StoredTypeFor(type, &out->type, &fixedSize)) return WMED_E_BAD_VALUE;
-    if (fixedSize != 0 && length != fixedSize) return WMED_E_BAD_VALUE;
+    const TypeRow* row = RowForType(type);
+    if (!row) return WMED_E_BAD_VALUE;
+    out->type = row->stored;
+    if (row->fixedSize != 0 && length != row->fixedSize) return WMED_E_BAD_VALUE;
     switch (source) {
     case AttributeSource::ContentDescription:
         if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
