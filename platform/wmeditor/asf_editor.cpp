@@ -68,7 +68,7 @@ public:
             document_.fileLength = stat_.size;
             document_.savedFileSizeField =
                 LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
-            protectedFile_ = IsProtectedHeader(document_.model, document_.saved.data());
+            protectedFile_ = IsProtectedHeader(document_.model);
             path_ = path;
             open_ = true;
             return S_OK;

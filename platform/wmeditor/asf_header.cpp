@@ -66,6 +66,14 @@ constexpr ObjectRule kObjectRules[] = {
     {&asf_guids::kMetadataLibraryObject, ObjectKind::MetadataLibrary, Placement::InExtension,
      ReadMetadataRecords, AttributeSource::MetadataLibrary, &AsfHeader::metadataLibrary},
     {&asf_guids::kPaddingObject, ObjectKind::Padding, Placement::Anywhere, nullptr, {}, nullptr},
+    {&asf_guids::kDigitalSignatureObject, ObjectKind::Protection, Placement::TopLevel, nullptr, {},
+     nullptr},
+    {&asf_guids::kContentEncryptionObject, ObjectKind::Protection, Placement::TopLevel, nullptr,
+     {}, nullptr},
+    {&asf_guids::kExtendedContentEncryptionObject, ObjectKind::Protection, Placement::TopLevel,
+     nullptr, {}, nullptr},
+    {&asf_guids::kAdvancedContentEncryptionObject, ObjectKind::Protection, Placement::InExtension,
+     nullptr, {}, nullptr},
 };
 
 ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {

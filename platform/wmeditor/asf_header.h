@@ -20,6 +20,10 @@ enum class ObjectKind : std::uint8_t {
     Metadata,        // only inside a Header Extension
     MetadataLibrary, // only inside a Header Extension
     Padding,         // top level or inside a Header Extension
+    // Marks a file under a licence: a Digital Signature, Content Encryption or
+    // Extended Content Encryption at the top level, an Advanced Content
+    // Encryption inside a Header Extension.
+    Protection,
 };
 
 inline constexpr std::size_t kObjectHeaderBytes = 24; // GUID + QWORD size
