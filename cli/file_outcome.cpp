@@ -1,7 +1,36 @@
 #include "file_outcome.h"
 
+#include <iterator>
+
+namespace {
+
+// By the cause that a failure carries (WMED_CAUSE_...).
+const char* const kCannotRead[] = {
+    "cannot be read",
+    "cannot be read: permission denied",
+    "cannot be read: operation not permitted",
+    "cannot be read: read-only file system",
+    "cannot be read: disk full",
+    "cannot be read: in use by another program",
+};
+const char* const kSaveFailed[] = {
+    "save failed",
+    "save failed: permission denied",
+    "save failed: operation not permitted",
+    "save failed: read-only file system",
+    "save failed: disk full",
+    "save failed: in use by another program",
+};
+
+const char* WithCause(const char* const (&reasons)[6], HRESULT failure) {
+    const unsigned cause = WmedCause(failure);
+    return cause < std::size(reasons) ? reasons[cause] : reasons[0];
+}
+
+} // namespace
+
 const char* OpenFailureReason(HRESULT openResult) {
-    switch (openResult) {
+    switch (WmedFailure(openResult)) {
     case WMED_E_NOT_ASF:
         return "not a media file";
     case WMED_E_DAMAGED:
@@ -11,8 +40,13 @@ const char* OpenFailureReason(HRESULT openResult) {
     default:
         // WMED_E_CANNOT_READ, WMED_E_NOT_REGULAR_FILE, WMED_E_BAD_PATH, and
         // anything else that kept the file from being opened.
-        return "cannot be read";
+        return WithCause(kCannotRead, openResult);
     }
+}
+
+const char* SaveFailureReason(HRESULT flushResult) {
+    if (flushResult == WMED_E_CHANGED_ON_DISK) return "changed by another program while being saved";
+    return WithCause(kSaveFailed, flushResult);
 }
 
 bool LeftUnread(const AttributeReport& attribute) {
@@ -76,9 +110,8 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool pr
         return {FileOutcome::Clean, nullptr};
     }
     if (report.flushed) {
-        if (report.flushResult == WMED_E_CHANGED_ON_DISK)
-            return {FileOutcome::Failed, "changed while being saved"};
-        if (FAILED(report.flushResult)) return {FileOutcome::Failed, "save failed"};
+        if (FAILED(report.flushResult))
+            return {FileOutcome::Failed, SaveFailureReason(report.flushResult)};
         for (const AttributeReport& attribute : report.attributes)
             if (attribute.outcome == AttributeOutcome::Folded && FAILED(attribute.writeResult))
                 return {FileOutcome::Failed, "save failed"};

@@ -19,8 +19,10 @@ struct Classification {
     const char* reason; // in plain words, for PassedOver and Failed
 };
 
-// The plain reason for an editor's failure to open a file.
+// The plain reason for an editor's failure to open a file, and for a failed
+// save, with the cause the system gave ("save failed: disk full").
 const char* OpenFailureReason(HRESULT openResult);
+const char* SaveFailureReason(HRESULT flushResult);
 
 // Decides the outcome of one pass over a file of the given origin. A
 // protected file (the editor refuses to change it) that needed folding is

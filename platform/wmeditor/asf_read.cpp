@@ -6,6 +6,7 @@
 
 #include "asf_bytes.h"
 #include "asf_limits.h"
+#include "io_failure.h"
 #include "metadata_editor.h"
 
 namespace wmeditor {
@@ -17,7 +18,8 @@ constexpr std::size_t kFirstReadBytes = 8192;
 
 HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* firstRead,
                      std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
-    if (layer.Stat(handle, stat) != IoStatus::Ok) return WMED_E_CANNOT_READ;
+    const IoStatus stated = layer.Stat(handle, stat);
+    if (stated != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, stated);
     if (!stat->regular) return WMED_E_NOT_REGULAR_FILE;
     const std::uint64_t fileSize = stat->size;
 
@@ -28,9 +30,9 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
     const std::size_t have = fileSize < kFirstReadBytes ? static_cast<std::size_t>(fileSize)
                                                         : kFirstReadBytes;
     std::size_t done = 0;
-    if (ReadFully(layer, handle, 0, firstRead->data(), have, &done) != IoStatus::Ok ||
-        done != have)
-        return WMED_E_CANNOT_READ;
+    const IoStatus read = ReadFully(layer, handle, 0, firstRead->data(), have, &done);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
+    if (done != have) return WMED_E_CANNOT_READ;
     if (have < 16 || !asf_guids::GuidAt(first, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
     if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
@@ -46,9 +48,9 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
         header->resize(wanted);
         std::memcpy(header->data(), first, have);
         const std::size_t rest = wanted - have;
-        if (ReadFully(layer, handle, have, header->data() + have, rest, &done) != IoStatus::Ok ||
-            done != rest)
-            return WMED_E_CANNOT_READ;
+        const IoStatus more = ReadFully(layer, handle, have, header->data() + have, rest, &done);
+        if (more != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, more);
+        if (done != rest) return WMED_E_CANNOT_READ;
     }
     const HRESULT hr = ParseHeader(header->data(), wanted, fileSize, model);
     if (FAILED(hr)) return hr;
@@ -76,7 +78,7 @@ HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uin
     FileHandle handle = kNoHandle;
     const IoStatus opened = layer.OpenRead(path, &handle);
     if (opened == IoStatus::BadPath) return WMED_E_BAD_PATH;
-    if (opened != IoStatus::Ok) return WMED_E_CANNOT_READ;
+    if (opened != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, opened);
     const HRESULT hr = ReadAndParse(layer, handle, firstRead, header, model, stat);
     layer.Close(handle); // read only: nothing to lose
     if (FAILED(hr)) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "asf_read.h"
+#include "io_failure.h"
 #include "metadata_editor.h"
 
 namespace wmeditor {
@@ -20,14 +21,15 @@ constexpr std::size_t kCopyBufferBytes = 1u << 20;
 HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
                        std::vector<std::uint8_t>* scratch) {
     FileStat now;
-    if (layer.Stat(handle, &now) != IoStatus::Ok) return WMED_E_WRITE;
+    const IoStatus stated = layer.Stat(handle, &now);
+    if (stated != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, stated);
     if (!now.regular || !SameIdentity(now, file.stat) || now.size != file.stat.size)
         return WMED_E_CHANGED_ON_DISK;
     const std::vector<std::uint8_t>& header = *file.header;
     scratch->resize(header.size());
     std::size_t done = 0;
-    if (ReadFully(layer, handle, 0, scratch->data(), header.size(), &done) != IoStatus::Ok)
-        return WMED_E_WRITE;
+    const IoStatus read = ReadFully(layer, handle, 0, scratch->data(), header.size(), &done);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
     if (done != header.size() || std::memcmp(scratch->data(), header.data(), done) != 0)
         return WMED_E_CHANGED_ON_DISK;
     return S_OK;
@@ -37,7 +39,7 @@ HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::
                       FileHandle* handle) {
     const IoStatus opened = layer.OpenWrite(file.path, handle);
     if (opened == IoStatus::NotFound) return WMED_E_CHANGED_ON_DISK;
-    if (opened != IoStatus::Ok) return WMED_E_WRITE;
+    if (opened != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, opened);
     const HRESULT hr = CheckUnchanged(layer, *handle, file, scratch);
     if (FAILED(hr)) {
         layer.Close(*handle);
@@ -68,14 +70,17 @@ std::size_t EndOfDifference(const std::uint8_t* a, const std::uint8_t* b, std::s
     return end;
 }
 
-bool WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset, const std::uint8_t* data,
-                std::size_t size) {
+// A short write is a full disk: a regular file takes every byte otherwise.
+IoStatus WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset,
+                    const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
-    return layer.WriteAt(handle, offset, data, size, &done) == IoStatus::Ok && done == size;
+    const IoStatus status = layer.WriteAt(handle, offset, data, size, &done);
+    if (status != IoStatus::Ok) return status;
+    return done == size ? IoStatus::Ok : IoStatus::NoSpace;
 }
 
-bool CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
-                       std::uint64_t toOffset, std::uint64_t size) {
+IoStatus CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset,
+                           FileHandle to, std::uint64_t toOffset, std::uint64_t size) {
     const std::size_t bufferBytes =
         size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
@@ -83,15 +88,17 @@ bool CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffs
         const std::uint64_t left = size - copied;
         const std::size_t want = left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
         std::size_t got = 0;
-        if (layer.ReadAt(from, fromOffset + copied, buffer.get(), want, &got) != IoStatus::Ok ||
-            got == 0 || !WriteWhole(layer, to, toOffset + copied, buffer.get(), got))
-            return false;
+        IoStatus status = layer.ReadAt(from, fromOffset + copied, buffer.get(), want, &got);
+        if (status != IoStatus::Ok) return status;
+        if (got == 0) return IoStatus::IoError; // the file ended before its size
+        status = WriteWhole(layer, to, toOffset + copied, buffer.get(), got);
+        if (status != IoStatus::Ok) return status;
         copied += got;
     }
-    return true;
+    return IoStatus::Ok;
 }
 
-bool CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
+IoStatus CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
                std::uint64_t toOffset, std::uint64_t size) {
     std::uint64_t copied = 0;
     while (copied < size) {
@@ -102,10 +109,11 @@ bool CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, File
                             left < kCopyChunkBytes ? left : kCopyChunkBytes, &done);
         if (status == IoStatus::Unsupported)
             return CopyThroughBuffer(layer, from, fromOffset + copied, to, toOffset + copied, left);
-        if (status != IoStatus::Ok || done == 0) return false;
+        if (status != IoStatus::Ok) return status;
+        if (done == 0) return IoStatus::IoError; // the file ended before its size
         copied += done;
     }
-    return true;
+    return IoStatus::Ok;
 }
 
 } // namespace
@@ -123,11 +131,12 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
     HRESULT hr = OpenUnchanged(layer, file, scratch, &handle);
     if (FAILED(hr)) return hr;
     const std::size_t span = end - first;
-    if (!WriteWhole(layer, handle, first, newHeader.data() + first, span)) {
+    const IoStatus written = WriteWhole(layer, handle, first, newHeader.data() + first, span);
+    if (written != IoStatus::Ok) {
         std::size_t undone = 0;
         layer.WriteAt(handle, first, old.data() + first, span, &undone);
         layer.Close(handle);
-        return WMED_E_WRITE;
+        return FailureFrom(WMED_E_WRITE, written);
     }
     // The bytes are in the file now; a late error from close cannot undo them.
     layer.Close(handle);
@@ -143,23 +152,27 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
     if (FAILED(hr)) return hr;
 
     PathString target;
-    if (layer.ResolveFinalPath(file.path, &target) != IoStatus::Ok) {
+    IoStatus status = layer.ResolveFinalPath(file.path, &target);
+    if (status != IoStatus::Ok) {
         layer.Close(original);
-        return WMED_E_WRITE;
+        return FailureFrom(WMED_E_WRITE, status);
     }
     FileHandle temp = kNoHandle;
     PathString tempPath;
-    if (layer.CreateTempBeside(target.c_str(), &temp, &tempPath) != IoStatus::Ok) {
+    status = layer.CreateTempBeside(target.c_str(), &temp, &tempPath);
+    if (status != IoStatus::Ok) {
         layer.Close(original);
-        return WMED_E_WRITE;
+        return FailureFrom(WMED_E_WRITE, status);
     }
 
-    hr = WMED_E_WRITE;
-    bool written = layer.CopyPermissions(temp, file.stat) == IoStatus::Ok &&
-                   WriteWhole(layer, temp, 0, newHeader.data(), newHeader.size()) &&
-                   CopyWhole(layer, original, old.size(), temp, newHeader.size(),
-                             file.stat.size - old.size()) &&
-                   layer.Sync(temp) == IoStatus::Ok;
+    status = layer.CopyPermissions(temp, file.stat);
+    if (status == IoStatus::Ok) status = WriteWhole(layer, temp, 0, newHeader.data(), newHeader.size());
+    if (status == IoStatus::Ok)
+        status = CopyWhole(layer, original, old.size(), temp, newHeader.size(),
+                           file.stat.size - old.size());
+    if (status == IoStatus::Ok) status = layer.Sync(temp);
+    bool written = status == IoStatus::Ok;
+    hr = written ? S_OK : FailureFrom(WMED_E_WRITE, status);
     if (written) {
         // The old file must still be the one read, and still be what the
         // target names, right before it is replaced.
@@ -174,12 +187,16 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
         written = SUCCEEDED(hr) && layer.Stat(temp, newStat) == IoStatus::Ok;
         if (!written && SUCCEEDED(hr)) hr = WMED_E_WRITE;
     }
-    const bool closed = layer.Close(temp) == IoStatus::Ok;
+    const IoStatus closed = layer.Close(temp);
     layer.Close(original);
-    if (!written || !closed ||
-        layer.RenameOver(tempPath.c_str(), target.c_str()) != IoStatus::Ok) {
+    if (written && closed != IoStatus::Ok) hr = FailureFrom(WMED_E_WRITE, closed);
+    if (SUCCEEDED(hr)) {
+        const IoStatus renamed = layer.RenameOver(tempPath.c_str(), target.c_str());
+        if (renamed != IoStatus::Ok) hr = FailureFrom(WMED_E_WRITE, renamed);
+    }
+    if (FAILED(hr)) {
         layer.Remove(tempPath.c_str());
-        return FAILED(hr) ? hr : WMED_E_WRITE;
+        return hr;
     }
     // The rename is the commit point: the new file stands whatever follows.
     layer.SyncDirectoryOf(target.c_str());

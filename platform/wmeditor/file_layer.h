@@ -16,8 +16,11 @@ namespace wmeditor {
 enum class IoStatus {
     Ok,
     NotFound,
-    AccessDenied,
-    BadPath,    // the path has no file-system name without loss
+    AccessDenied, // permission denied
+    NotPermitted, // not permitted whatever the permissions (an immutable file)
+    ReadOnly,     // a read-only file system or medium
+    InUse,        // locked or in use by another program
+    BadPath,      // the path has no file-system name without loss
     NoSpace,
     Unsupported, // the platform has no such operation for these files
     IoError,    // anything else

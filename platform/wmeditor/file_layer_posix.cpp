@@ -22,9 +22,10 @@ IoStatus FromErrno(int error) {
     case 0: return IoStatus::Ok;
     case ENOENT:
     case ENOTDIR: return IoStatus::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS: return IoStatus::AccessDenied;
+    case EACCES: return IoStatus::AccessDenied;
+    case EPERM: return IoStatus::NotPermitted;
+    case EROFS: return IoStatus::ReadOnly;
+    case ETXTBSY: return IoStatus::InUse;
     case ENOSPC:
     case EDQUOT: return IoStatus::NoSpace;
     default: return IoStatus::IoError;

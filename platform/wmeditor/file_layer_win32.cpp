@@ -17,10 +17,10 @@ IoStatus FromError(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_INVALID_DRIVE: return IoStatus::NotFound;
-    case ERROR_ACCESS_DENIED:
+    case ERROR_ACCESS_DENIED: return IoStatus::AccessDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return IoStatus::AccessDenied;
+    case ERROR_LOCK_VIOLATION: return IoStatus::InUse;
+    case ERROR_WRITE_PROTECT: return IoStatus::ReadOnly;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return IoStatus::NoSpace;
     default: return IoStatus::IoError;

@@ -134,11 +134,12 @@ TEST_F(SaveInPlace, AFailedWriteIsUndoneAndTheFileKeepsItsBytes) {
         HRESULT hr;
     };
     const Case cases[] = {
-        {"read-only file", "OpenWrite", Fault::AccessDenied, WMED_E_WRITE},
+        {"read-only file", "OpenWrite", Fault::AccessDenied,
+         WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_ACCESS_DENIED)},
         {"stat fails", "Stat", Fault::IoError, WMED_E_WRITE},
         {"write fails", "WriteAt", Fault::IoError, WMED_E_WRITE},
-        {"disk full", "WriteAt", Fault::NoSpace, WMED_E_WRITE},
-        {"short write", "WriteAt", Fault::Short, WMED_E_WRITE},
+        {"disk full", "WriteAt", Fault::NoSpace, WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL)},
+        {"short write", "WriteAt", Fault::Short, WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,7 +16,8 @@ const char* const kOpNames[] = {
 
 bool Fails(Fault f) {
     return f == Fault::IoError || f == Fault::NoSpace || f == Fault::AccessDenied ||
-           f == Fault::Unsupported;
+           f == Fault::Unsupported || f == Fault::NotPermitted || f == Fault::ReadOnly ||
+           f == Fault::InUse;
 }
 
 bool CutsShort(Fault f) {
@@ -28,6 +29,9 @@ IoStatus StatusOf(Fault fault) {
     case Fault::NoSpace: return IoStatus::NoSpace;
     case Fault::AccessDenied: return IoStatus::AccessDenied;
     case Fault::Unsupported: return IoStatus::Unsupported;
+    case Fault::NotPermitted: return IoStatus::NotPermitted;
+    case Fault::ReadOnly: return IoStatus::ReadOnly;
+    case Fault::InUse: return IoStatus::InUse;
     default: return IoStatus::IoError;
     }
 }
@@ -47,7 +51,7 @@ const char* OpName(Op op) { return kOpNames[static_cast<int>(op)]; }
 const char* FaultName(Fault fault) {
     static const char* const names[] = {
         "None", "IoError", "NoSpace", "AccessDenied", "Unsupported", "Short", "ShortThenNoSpace",
-        "Stop", "StopMidway",
+        "Stop", "StopMidway", "NotPermitted", "ReadOnly", "InUse",
     };
     return names[static_cast<int>(fault)];
 }

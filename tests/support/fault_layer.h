@@ -23,13 +23,16 @@ enum class Fault {
     None,
     IoError,          // the call does nothing and fails with EIO
     NoSpace,          // ... with ENOSPC
-    AccessDenied,     // ... with EACCES (or EPERM, EROFS)
+    AccessDenied,     // ... with EACCES
     Unsupported,      // ... as a copy the system cannot make
     Short,            // a read, write or copy does half its bytes and reports that
     ShortThenNoSpace, // a short write, and every later write or copy fails with ENOSPC
     Stop,             // the process stops (SIGSTOP) before the call
     StopMidway,       // a write or copy does half its bytes, then the process stops;
                       // any other call is done, then the process stops
+    NotPermitted,     // the call does nothing and fails with EPERM
+    ReadOnly,         // ... with EROFS
+    InUse,            // ... as a file locked by another program
 };
 const char* FaultName(Fault fault);
 

@@ -71,7 +71,8 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 #define WMED_E_FILE_OPEN WMED_HRESULT(0x01)
 // An attribute operation or Flush with no file open.
 #define WMED_E_NO_FILE WMED_HRESULT(0x02)
-// The file cannot be opened or read: absent, no permission, an I/O error.
+// The file cannot be opened or read: absent, no permission, an I/O error (with
+// its cause, see WMED_CAUSE_ below).
 #define WMED_E_CANNOT_READ WMED_HRESULT(0x03)
 // The path names a folder, a FIFO, a device or anything else but a regular file.
 #define WMED_E_NOT_REGULAR_FILE WMED_HRESULT(0x04)
@@ -102,6 +103,27 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 // torn in-place write whose undo failed too (a short write, then a full disk):
 // then the span being written may hold part of the new bytes.
 #define WMED_E_WRITE WMED_HRESULT(0x0F)
+// WMED_E_CANNOT_READ and WMED_E_WRITE carry in bits 8..15 the cause that the
+// system gave, where it is one of these; WmedFailure takes it off again.
+#define WMED_CAUSE_NONE 0x00          // another cause, or none known
+#define WMED_CAUSE_ACCESS_DENIED 0x01 // permission denied
+#define WMED_CAUSE_NOT_PERMITTED 0x02 // operation not permitted (an immutable file)
+#define WMED_CAUSE_READ_ONLY 0x03     // a read-only file system or medium
+#define WMED_CAUSE_DISK_FULL 0x04     // no space left on the disk, or over the quota
+#define WMED_CAUSE_IN_USE 0x05        // locked or in use by another program
+#define WMED_WITH_CAUSE(failure, cause) ((HRESULT)((failure) | ((cause) << 8)))
+
+// The editor's failure without its cause; any other result as it is.
+inline HRESULT WmedFailure(HRESULT hr) {
+    const unsigned long bits = static_cast<unsigned long>(hr);
+    return (bits & 0xFFFF0000UL) == 0xA0040000UL ? (HRESULT)(bits & ~0xFF00UL) : hr;
+}
+// The cause that a failure of the editor carries, or WMED_CAUSE_NONE.
+inline unsigned WmedCause(HRESULT hr) {
+    return WmedFailure(hr) == hr ? WMED_CAUSE_NONE
+                                 : static_cast<unsigned>((static_cast<unsigned long>(hr) >> 8) & 0xFF);
+}
+
 // The header belongs to a protected file: it holds a Digital Signature, Content
 // Encryption or Extended Content Encryption Object, or an Advanced Content
 // Encryption Object in its Header Extension. Its values can be read, but

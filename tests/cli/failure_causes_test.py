@@ -1,0 +1,114 @@
+"""tarnwick-fold and the editor on real files that the system will not let
+them read or save: each failure says the cause the system gave, the file keeps
+its bytes, and the run exits 1.
+
+The causes come from the system itself: a file without permission for a user
+that is not root, an immutable file (chattr +i), a read-only bind mount and a
+full tmpfs. A case that this machine cannot set up (no root, no mount, a file
+system without the immutable flag) is skipped with the reason.
+
+Run by ctest with TARNWICK_FOLD, TARNWICK_ATTR_TOOL, TARNWICK_REAL_FILES and
+PYTHONPATH (tests/fixtures) in the environment.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+PROGRAM = os.environ["TARNWICK_FOLD"]
+ATTR_TOOL = os.environ["TARNWICK_ATTR_TOOL"]
+SOURCE = os.path.join(os.environ["TARNWICK_REAL_FILES"], "ffmpeg_fullwidth.wma")
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def quiet(*cmd):
+    return subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True).returncode == 0
+
+
+class FailureCausesTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="failure-causes-")
+        os.chmod(self.dir, 0o755)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.file = os.path.join(self.dir, "song.wma")
+        shutil.copyfile(SOURCE, self.file)
+
+    def fold(self, *, as_nobody=False):
+        prefix = NOBODY if as_nobody and os.geteuid() == 0 else []
+        done = subprocess.run(prefix + [PROGRAM, self.file], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def assertFails(self, reason, **how):
+        original = read(self.file)
+        code, out, err = self.fold(**how)
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertEqual(err.splitlines()[0], "tarnwick-fold: %s: %s" % (self.file, reason))
+        self.assertEqual(read(self.file), original)
+
+    def need_root(self):
+        if os.geteuid() == 0 and not shutil.which("setpriv"):
+            self.skipTest("running as root without setpriv")
+
+    def mount(self, *args):
+        if os.geteuid() != 0 or not quiet("mount", *args):
+            self.skipTest("cannot mount here: mount " + " ".join(args))
+        self.addCleanup(quiet, "umount", "-l", args[-1])
+
+    def test_a_file_without_write_permission(self):
+        self.need_root()
+        os.chmod(self.file, 0o644)
+        if os.geteuid() != 0:
+            os.chmod(self.file, 0o444)
+        self.assertFails("save failed: permission denied", as_nobody=True)
+
+    def test_a_file_without_read_permission(self):
+        self.need_root()
+        os.chmod(self.file, 0o000 if os.geteuid() == 0 else 0o200)
+        self.assertFails("cannot be read: permission denied", as_nobody=True)
+
+    def test_an_immutable_file(self):
+        if not quiet("chattr", "+i", self.file):
+            self.skipTest("chattr +i is not possible here")
+        self.addCleanup(quiet, "chattr", "-i", self.file)
+        self.assertFails("save failed: operation not permitted")
+
+    def test_a_read_only_file_system(self):
+        view = os.path.join(self.dir, "view")
+        os.mkdir(view)
+        source = self.dir + "/src"
+        os.mkdir(source)
+        os.rename(self.file, os.path.join(source, "song.wma"))
+        self.mount("--bind", source, view)
+        if not quiet("mount", "-o", "remount,bind,ro", view):
+            self.skipTest("cannot remount read-only here")
+        self.file = os.path.join(view, "song.wma")
+        self.assertFails("save failed: read-only file system")
+
+    def test_a_full_disk_in_a_save_that_grows_the_header(self):
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        self.mount("-t", "tmpfs", "-o", "size=%d" % (os.path.getsize(SOURCE) + 8192), "tmpfs",
+                   disk)
+        self.file = os.path.join(disk, "song.wma")
+        shutil.copyfile(SOURCE, self.file)
+        original = read(self.file)
+        # A longer title: the header outgrows its place and the file is
+        # written anew beside itself, on a disk with no room for it.
+        done = subprocess.run([ATTR_TOOL, "set", self.file, "Title", "x" * 4000],
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"Flush: 0xA004040F", done.stderr)  # WMED_E_WRITE, disk full
+        self.assertEqual(read(self.file), original)
+        self.assertEqual(os.listdir(disk), ["song.wma"])
+
+
+if __name__ == "__main__":
+    unittest.main()
