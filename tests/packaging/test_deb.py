@@ -180,7 +180,8 @@ class Files(Extracted):
         fold = self.render_man("tarnwick-fold")
         for option in long_options(self.fold_help()):
             with self.subTest(option):
-                self.assertRegex(fold, r"(?m)^\s+(-\w, )?%s\b" % re.escape(option))
+                self.assertRegex(fold, r"(?m)^\s+(-\w, )?%s\b" % re.escape(option),
+                                 "packaging/man/tarnwick-fold.1.in lacks " + option)
         dialog = self.render_man("tarnwick")
         for option in ("--help", "--version"):
             self.assertRegex(dialog, r"(?m)^\s+%s\b" % option)
@@ -204,7 +205,8 @@ printf '%%s\\n' "${COMPREPLY[@]}"
 
     def test_offers_every_option_of_the_help(self):
         offered = self.complete("--")
-        self.assertEqual(set(offered), set(long_options(self.fold_help())) | {"--"})
+        self.assertEqual(set(offered), set(long_options(self.fold_help())) | {"--"},
+                         "packaging/completion/tarnwick-fold against tarnwick-fold --help")
         self.assertEqual(self.complete("--dr"), ["--dry-run"])
         self.assertLessEqual({"-n", "-j", "-q", "-h", "-V"}, set(self.complete("-")))
 
