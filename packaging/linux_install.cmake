@@ -42,10 +42,6 @@ install(FILES ${generated}/gz/tarnwick.1.gz ${generated}/gz/tarnwick-fold.1.gz
 install(FILES ${generated}/gz/changelog.gz copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
 
-# The man pages uncompressed too, for the tests (`man -l`).
-set(TARNWICK_MAN_PAGES ${generated}/gz/tarnwick.1 ${generated}/gz/tarnwick-fold.1
-    CACHE INTERNAL "The man pages, uncompressed")
-
 # bash completion for tarnwick-fold, where bash-completion loads it on demand.
 install(FILES completion/tarnwick-fold
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -53,5 +49,4 @@ install(FILES completion/tarnwick-fold
 # The AppStream metainfo, for software centres.
 set(metainfo ${generated}/${TARNWICK_APP_ID}.metainfo.xml)
 configure_file(tarnwick.metainfo.xml.in ${metainfo} @ONLY)
-set(TARNWICK_METAINFO ${metainfo} CACHE INTERNAL "The AppStream metainfo")
 install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
