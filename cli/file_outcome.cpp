@@ -72,14 +72,14 @@ const char* TypeName(WMT_ATTR_DATATYPE type) {
 
 } // namespace
 
-std::string LeftReason(const AttributeReport& attribute) {
-    switch (attribute.outcome) {
+std::string LeftReason(AttributeOutcome why, std::uint32_t length, WMT_ATTR_DATATYPE type) {
+    switch (why) {
     case AttributeOutcome::TooLarge:
         // A WORD cannot say the size of a value over 65535 bytes.
-        return attribute.length ? "value too long (" + std::to_string(attribute.length) + " bytes)"
-                                : std::string("value too long (over 65535 bytes)");
+        return length ? "value too long (" + std::to_string(length) + " bytes)"
+                      : std::string("value too long (over 65535 bytes)");
     case AttributeOutcome::NotText:
-        return std::string("not text (") + TypeName(attribute.type) + ")";
+        return std::string("not text (") + TypeName(type) + ")";
     case AttributeOutcome::ReadFailed:
         return "could not be read";
     default:
@@ -87,21 +87,25 @@ std::string LeftReason(const AttributeReport& attribute) {
     }
 }
 
+std::string LeftReason(const AttributeReport& attribute) {
+    return LeftReason(attribute.outcome, attribute.length, attribute.type);
+}
+
 bool ShowsAsChanged(const AttributeReport& attribute) {
     return attribute.outcome == AttributeOutcome::Folded && SUCCEEDED(attribute.writeResult);
 }
 
+Classification ClassifyOpenFailure(HRESULT opened, ItemOrigin origin) {
+    // In a walk, a file that is not one to edit is passed over; a file that
+    // cannot be read is a failure wherever it came from.
+    const bool notEditable =
+        opened == WMED_E_NOT_ASF || opened == WMED_E_DAMAGED || opened == WMED_E_LIMIT;
+    const bool passOver = origin == ItemOrigin::Found && notEditable;
+    return {passOver ? FileOutcome::PassedOver : FileOutcome::Failed, OpenFailureReason(opened)};
+}
+
 Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool protectedFile) {
-    if (FAILED(report.openResult)) {
-        // In a walk, a file that is not one to edit is passed over; a file that
-        // cannot be read is a failure wherever it came from.
-        const HRESULT opened = report.openResult;
-        const bool notEditable =
-            opened == WMED_E_NOT_ASF || opened == WMED_E_DAMAGED || opened == WMED_E_LIMIT;
-        const bool passOver = origin == ItemOrigin::Found && notEditable;
-        return {passOver ? FileOutcome::PassedOver : FileOutcome::Failed,
-                OpenFailureReason(opened)};
-    }
+    if (FAILED(report.openResult)) return ClassifyOpenFailure(report.openResult, origin);
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
     if (report.changed && protectedFile) return {FileOutcome::Left, "protected: left as it is"};
     if (!report.changed) {

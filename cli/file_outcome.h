@@ -1,6 +1,7 @@
 // What became of one file, from the pass's report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pass_report.h"
@@ -38,5 +39,9 @@ bool ShowsAsChanged(const AttributeReport& attribute);
 bool LeftUnread(const AttributeReport& attribute);
 
 // Why the attribute was left, e.g. "value too long (4098 bytes)", for an
-// attribute that LeftUnread.
+// attribute that LeftUnread; `length` 0 for TooLarge is over 65535 bytes.
 std::string LeftReason(const AttributeReport& attribute);
+std::string LeftReason(AttributeOutcome why, std::uint32_t length, WMT_ATTR_DATATYPE type);
+
+// The outcome of a file that the editor did not open.
+Classification ClassifyOpenFailure(HRESULT opened, ItemOrigin origin);

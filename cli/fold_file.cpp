@@ -1,5 +1,6 @@
 #include "fold_file.h"
 
+#include "copies_outcome.h"
 #include "header_values.h"
 
 #include "platform.h"
@@ -45,8 +46,36 @@ bool AnyLeft(const PassReport& report) {
 
 } // namespace
 
+namespace {
+
+// The pass of --tag and --every-copy, into `result`.
+void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
+                bool describeChanges, const CopySelection& selection, FoldScratch* scratch,
+                FileResult* result) {
+    CopyReport& report = scratch->copies;
+    RunCopiesPass(editor, scratch->editorPath.c_str(), mode, selection, &report);
+    const Classification classified = ClassifyCopies(report, file.origin);
+    result->outcome = classified.outcome;
+    if (classified.outcome == FileOutcome::PassedOver || classified.outcome == FileOutcome::Failed) {
+        result->line = ProblemLine(Shown(file.path), classified.reason);
+        return;
+    }
+    if (!describeChanges) return;
+    if (classified.outcome == FileOutcome::Changed) {
+        AppendDisplayPath(&result->line, file.path);
+        AppendCopyChanges(result->line, report);
+    }
+    if (classified.reason)
+        result->left = ProblemLine(Shown(file.path), classified.reason);
+    else if (!report.left.empty())
+        result->left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
+}
+
+} // namespace
+
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, FoldScratch* scratch, FileResult* result) {
+              bool describeChanges, const CopySelection* selection, FoldScratch* scratch,
+              FileResult* result) {
     result->line.clear();
     result->left.clear();
     if (file.problem) {
@@ -56,6 +85,8 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     }
 
     EditorPath(file.path, &scratch->editorPath);
+    if (selection)
+        return FoldCopies(editor, file, mode, describeChanges, *selection, scratch, result);
     ToolRecorder recorder(scratch->report, editor);
     RunAttributePass(editor, scratch->editorPath.c_str(), mode, recorder);
     const PassReport& report = scratch->report;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "copies_pass.h"
 #include "file_outcome.h"
 #include "file_walk.h"
 #include "pass_report.h"
@@ -16,11 +17,15 @@ struct FileResult {
 // A worker's space for one file at a time, kept from file to file.
 struct FoldScratch {
     PassReport report;
+    CopyReport copies;
     WString editorPath;
 };
 
 // Runs the pass over the file with the worker's editor, into `result` (whose
-// lines keep their storage). Without `describeChanges` a changed file gets no
-// change line and no line for tags left (nobody will print them).
+// lines keep their storage): the dialog's pass, or with a `selection` (--tag,
+// --every-copy) the pass over the values it selects. Without
+// `describeChanges` a changed file gets no change line and no line for tags
+// left (nobody will print them).
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, FoldScratch* scratch, FileResult* result);
+              bool describeChanges, const CopySelection* selection, FoldScratch* scratch,
+              FileResult* result);

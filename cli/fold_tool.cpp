@@ -70,7 +70,8 @@ private:
     unsigned unpublished_ = 0;
 };
 
-void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool describeChanges) {
+void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool describeChanges,
+               const CopySelection* selection) {
     auto scratch = std::make_unique<FoldScratch>();
     WorkRing::Range range;
     while (ring.Take(&range)) {
@@ -79,7 +80,7 @@ void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool de
         for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
             FileSlot& slot = ring.Slot(range.first + processed);
             FoldFile(editor, {slot.path, slot.origin, slot.problem}, mode, describeChanges,
-                     scratch.get(), &slot.result);
+                     selection, scratch.get(), &slot.result);
         }
         ring.Complete(range, processed);
     }
@@ -100,6 +101,15 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
         return 0;
     }
+
+    CopySelection selection;
+    std::string bad;
+    if (!selection.Make(options.tags, options.everyCopy, &bad)) {
+        std::fprintf(stderr, "%s: --tag '%s' is not UTF-8\n", kProgramName, bad.c_str());
+        return 2;
+    }
+    const CopySelection* copies =
+        options.everyCopy || !options.tags.empty() ? &selection : nullptr;
 
     const unsigned workers = WorkerCount(options);
     Editors editors;
@@ -125,7 +135,8 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     std::vector<std::thread> running;
     running.reserve(workers);
     for (unsigned worker = 0; worker < workers; ++worker)
-        running.emplace_back(RunWorker, std::ref(ring), editors[worker], mode, !options.quiet);
+        running.emplace_back(RunWorker, std::ref(ring), editors[worker], mode, !options.quiet,
+                             copies);
     RingFiller filler(ring);
     WalkPaths(options.paths, filler);
     ring.Close();

@@ -35,24 +35,32 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
             const std::size_t equals = text.find('=');
             const std::string name = text.substr(0, equals);
             const bool hasValue = equals != std::string::npos;
-            if (name == "--jobs") {
+            if (name == "--jobs" || name == "--tag") {
                 std::string value;
                 if (hasValue) {
                     value = text.substr(equals + 1);
                 } else if (i + 1 < arguments.size()) {
                     value = arguments[++i].text;
                 } else {
-                    *error = "--jobs needs a number";
+                    *error = name == "--jobs" ? "--jobs needs a number" : "--tag needs a name";
                     return false;
                 }
-                if (!ParseJobs(value, &options->jobs, error)) return false;
+                if (name == "--jobs") {
+                    if (!ParseJobs(value, &options->jobs, error)) return false;
+                } else if (value.empty()) {
+                    *error = "--tag needs a name";
+                    return false;
+                } else {
+                    options->tags.push_back(value);
+                }
                 continue;
             }
             bool* flag = name == "--dry-run" ? &options->dryRun
                          : name == "--quiet" ? &options->quiet
                          : name == "--help"  ? &options->help
                          : name == "--version" ? &options->version
-                                               : nullptr;
+                         : name == "--every-copy" ? &options->everyCopy
+                                                  : nullptr;
             if (!flag) {
                 *error = "unknown option '" + name + "'";
                 return false;

@@ -12,6 +12,8 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool everyCopy = false;        // every copy of each name, in any letter case
+    std::vector<std::string> tags; // more names to fold (--tag), as given
     unsigned jobs = 0; // 0: one per core
     std::vector<std::filesystem::path> paths;
 };

@@ -5,10 +5,8 @@
 #include "file_outcome.h"
 #include "utf16.h"
 
-namespace {
-
-void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
-    for (std::size_t at = 0; at < units && text[at] != 0;) {
+void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units, bool throughNuls) {
+    for (std::size_t at = 0; at < units && (throughNuls || text[at] != 0);) {
         const char32_t code = NextCodePoint(text, units, &at);
         if (code == '\t') {
             out += "\\t";
@@ -24,6 +22,12 @@ void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
             AppendUtf8(out, code);
         }
     }
+}
+
+namespace {
+
+void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
+    AppendShownValue(out, text, units);
 }
 
 } // namespace
@@ -99,11 +103,21 @@ walked for .wma, .wmv and .asf files (any letter case), without following
 symbolic links to folders. A file reached twice is processed once.
 
 Options:
-  -n, --dry-run   write nothing; show what would change
-  -j, --jobs N    process N files at a time (default: one per core)
-  -q, --quiet     print only the files that failed
-  -h, --help      show this help
-  -V, --version   show the version
+  -n, --dry-run     write nothing; show what would change
+  -j, --jobs N      process N files at a time (default: one per core)
+  -q, --quiet       print only the files that failed
+      --every-copy  fold every copy: every text value whose name is one of
+                    the names, ignoring ASCII letter case, in every Content
+                    Description and every Extended Content Description,
+                    Metadata and Metadata Library record, at every stream,
+                    whatever its size
+      --tag NAME    fold the attribute NAME too (repeatable), e.g. Author or
+                    WM/Composer; with --every-copy every copy of it
+  -h, --help        show this help
+  -V, --version     show the version
+
+Without --every-copy the dialog's rules stand: the first copy of each exact
+name at the file level, up to 2048 bytes.
 
 Output: one line per changed file on standard output, the path and then, for
 each changed tag, a tab and "Name: old → new", in the order the files were

@@ -25,6 +25,11 @@ std::string ChangeLine(const std::string& displayPath, const PassReport& report)
 // The same without the path, appended to `line`.
 void AppendChanges(std::string& line, const PassReport& report);
 
+// Appends a value for a line: control characters as \t, \n, \r or \xHH. It
+// ends at the first NUL unless `throughNuls`; then a NUL shows as \x00.
+void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units,
+                      bool throughNuls = false);
+
 // The standard error's line for a file with tags left as they are, each with
 // its reason; empty if there is none.
 std::string LeftLine(const std::string& displayPath, const PassReport& report);

@@ -163,6 +163,11 @@ public:
         return GetValueAt(document_, index, place, name, nameUnits, type, value, length);
     }
 
+    HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) override {
+        if (!open_) return WMED_E_NO_FILE;
+        return FindValueIndex(document_, stream, name, index);
+    }
+
     HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
         if (!open_) return WMED_E_NO_FILE;
         if (protectedFile_) return WMED_E_PROTECTED;

@@ -90,6 +90,15 @@ HRESULT GetValueAt(const HeaderDocument& d, DWORD index, WMED_VALUE_PLACE* place
     return S_OK;
 }
 
+HRESULT FindValueIndex(const HeaderDocument& d, WORD stream, const WCHAR* name, DWORD* index) {
+    if (!name || !index) return E_POINTER;
+    const AsfAttribute* found =
+        FindAttribute(d.model, d.current.data(), stream, name, NameUnits(name));
+    if (!found) return WMED_E_NOT_FOUND;
+    *index = static_cast<DWORD>(found - d.model.attributes.data());
+    return S_OK;
+}
+
 HRESULT SetTextValueAt(HeaderDocument& d, DWORD index, const BYTE* value, DWORD length) {
     if (index >= d.model.attributes.size()) return E_INVALIDARG;
     const AsfAttribute& a = d.model.attributes[index];

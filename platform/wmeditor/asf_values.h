@@ -15,6 +15,10 @@ HRESULT GetValueAt(const HeaderDocument& document, DWORD index, WMED_VALUE_PLACE
                    WCHAR* name, DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value,
                    DWORD* length);
 
+// The index of the attribute that FindAttribute finds.
+HRESULT FindValueIndex(const HeaderDocument& document, WORD stream, const WCHAR* name,
+                       DWORD* index);
+
 // Replaces the bytes of the text value at `index` with as many new ones.
 HRESULT SetTextValueAt(HeaderDocument& document, DWORD index, const BYTE* value, DWORD length);
 

@@ -266,7 +266,8 @@ class FoldToolTest(unittest.TestCase):
         code, out, err = run(["--help"], self.work)
         self.assertEqual((code, err), (0, b""))
         self.assertTrue(out.startswith(b"Usage: tarnwick-fold [OPTIONS] PATH...\n"), out)
-        self.assertIn(b"--dry-run", out)
+        for option in (b"--dry-run", b"--every-copy", b"--tag NAME"):
+            self.assertIn(option, out)
         code, out, err = run(["--version"], self.work)
         self.assertEqual((code, err), (0, b""))
         self.assertRegex(out, rb"^tarnwick-fold \d+\.\d+\.\d+\n$")

@@ -1,6 +1,8 @@
 // The command line: what each form means, and what is bad usage.
 #include "options.h"
 
+#include "copy_selection.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,68 @@ TEST(OptionsTest, HelpAndVersionNeedNoPath) {
         EXPECT_TRUE(ParseOptions({{flag, flag}}, &options, &error)) << flag << ": " << error;
         EXPECT_TRUE(options.help || options.version) << flag;
     }
+}
+
+TEST(OptionsTest, TagsAndEveryCopy) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool ok;
+        bool everyCopy;
+        std::vector<std::string> tags;
+        const char* errorPart;
+    } cases[] = {
+        {{"x"}, true, false, {}, ""},
+        {{"--every-copy", "x"}, true, true, {}, ""},
+        {{"--tag", "Author", "--tag=WM/Composer", "x", "--every-copy"}, true, true,
+         {"Author", "WM/Composer"}, ""},
+        {{"--tag", "--", "x"}, true, false, {"--"}, ""}, // the name as it is
+        {{"x", "--tag"}, false, false, {}, "--tag needs a name"},
+        {{"--tag=", "x"}, false, false, {}, "--tag needs a name"},
+        {{"--every-copy=yes", "x"}, false, false, {}, "no value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Argument> arguments;
+        for (const std::string& text : c.arguments) arguments.push_back({text, text});
+        Options options;
+        std::string error;
+        ASSERT_EQ(ParseOptions(arguments, &options, &error), c.ok) << c.arguments[0] << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.everyCopy, c.everyCopy);
+        EXPECT_EQ(options.tags, c.tags);
+    }
+}
+
+TEST(CopySelectionTest, MatchesExactlyOrIgnoringAsciiCase) {
+    const auto units = [](const std::u16string& text) {
+        return std::basic_string<WCHAR>(text.begin(), text.end());
+    };
+    struct Case {
+        std::u16string name;
+        bool exact;
+        bool anyCase;
+    } cases[] = {
+        {u"Title", true, true},           {u"title", false, true},
+        {u"WM/ALBUMARTIST", false, true}, {u"WM/Composer", true, true},
+        {u"Author", false, false},        {u"Titl", false, false},
+        {u"Tİtle", false, false}, // only ASCII letters fold
+    };
+    CopySelection exact, anyCase;
+    std::string bad;
+    ASSERT_TRUE(exact.Make({"WM/Composer", "Title"}, false, &bad));
+    ASSERT_TRUE(anyCase.Make({"WM/Composer"}, true, &bad));
+    EXPECT_EQ(exact.names.size(), 4u); // the three and the composer, once each
+    for (const Case& c : cases) {
+        const auto name = units(c.name);
+        EXPECT_EQ(exact.Matches(name.data(), name.size()), c.exact);
+        EXPECT_EQ(anyCase.Matches(name.data(), name.size()), c.anyCase);
+    }
+    EXPECT_FALSE(exact.Make({"caf\xE9"}, false, &bad));
+    EXPECT_EQ(bad, "caf\xE9");
+    ASSERT_TRUE(exact.Make({"Caf\xC3\xA9 \xF0\x9F\x8E\xB5"}, false, &bad));
+    EXPECT_EQ(exact.names.back(), units(u"Caf\u00E9 \U0001F3B5"));
 }
 
 } // namespace

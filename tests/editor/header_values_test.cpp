@@ -106,6 +106,28 @@ TEST_F(HeaderValues, WalksEveryValueInHeaderOrderWithItsPlace) {
     }
 }
 
+TEST_F(HeaderValues, FindsWhatGetAttributeByNameFinds) {
+    struct Case {
+        WORD stream;
+        const char16_t* name;
+        HRESULT hr;
+        DWORD index;
+    } cases[] = {
+        {0, u"Title", S_OK, 0},         // the first Content Description, not the second
+        {0, u"title", S_OK, 5},         // names match exactly: the ECD's
+        {1, u"Title", S_OK, 13},        // the Metadata Object at stream 1
+        {0, u"Copyright", WMED_E_NOT_FOUND, 0}, // an empty field counts as absent
+        {0, u"wm/albumartist", WMED_E_NOT_FOUND, 0}, // at stream 2 only
+        {2, u"wm/albumartist", S_OK, 15},
+    };
+    for (const Case& c : cases) {
+        DWORD index = 99;
+        EXPECT_EQ(values->FindValue(c.stream, reinterpret_cast<LPCWSTR>(c.name), &index), c.hr)
+            << c.stream;
+        if (SUCCEEDED(c.hr)) EXPECT_EQ(index, c.index);
+    }
+}
+
 TEST_F(HeaderValues, SetsTextByItsPlaceWithOneInPlaceSaveAndNothingElse) {
     const Bytes folded = Utf16(std::u16string(2048, u'L'));
     const Bytes library = Utf16(u" Lib");

@@ -44,6 +44,9 @@ struct IWMHeaderValues : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
                                                DWORD* nameUnits, WMT_ATTR_DATATYPE* type,
                                                BYTE* value, DWORD* length) = 0;
+    // *index is the value that GetAttributeByName finds for that stream and
+    // exact name; WMED_E_NOT_FOUND if it finds none.
+    virtual HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) = 0;
     // Replaces the text value at `index` with `length` bytes, which must be its
     // present length, so the header keeps its layout. WMED_E_BAD_VALUE for a
     // value that is not text or another length; WMED_E_PROTECTED for a

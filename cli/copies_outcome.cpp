@@ -1,0 +1,82 @@
+#include "copies_outcome.h"
+
+#include "report.h"
+
+namespace {
+
+WCHAR Lower(WCHAR unit) { return unit >= 'A' && unit <= 'Z' ? static_cast<WCHAR>(unit + 32) : unit; }
+
+bool SameName(const WString& a, const WString& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// True if the name stands more than once among the changes and the values left.
+bool HasCopies(const CopyReport& report, const WString& name) {
+    int seen = 0;
+    for (const CopyChange& change : report.changes) seen += SameName(change.name, name);
+    for (const CopyLeft& left : report.left) seen += SameName(left.name, name);
+    return seen > 1;
+}
+
+void AppendName(std::string& out, const CopyReport& report, const WString& name,
+                const WMED_VALUE_PLACE& place) {
+    AppendShownValue(out, name.data(), name.size());
+    if (HasCopies(report, name)) out += " (" + PlaceName(place) + ")";
+}
+
+// The units up to the last one that is not a NUL.
+std::size_t Shown(const std::vector<WCHAR>& text) {
+    std::size_t units = text.size();
+    while (units > 0 && text[units - 1] == 0) --units;
+    return units;
+}
+
+} // namespace
+
+std::string PlaceName(const WMED_VALUE_PLACE& place) {
+    static const char* const kObjects[] = {"Content Description", "Extended Content Description",
+                                           "Metadata", "Metadata Library"};
+    std::string name = kObjects[place.object];
+    if (place.copy > 0) name += " " + std::to_string(place.copy + 1);
+    if (place.object == WMED_IN_METADATA || place.object == WMED_IN_METADATA_LIBRARY)
+        name += ", stream " + std::to_string(place.stream);
+    if (place.language != 0) name += ", language " + std::to_string(place.language);
+    return name;
+}
+
+Classification ClassifyCopies(const CopyReport& report, ItemOrigin origin) {
+    if (FAILED(report.openResult)) return ClassifyOpenFailure(report.openResult, origin);
+    if (!report.hadValues) return {FileOutcome::Failed, "cannot be read"};
+    if (report.changes.empty())
+        return {report.left.empty() ? FileOutcome::Clean : FileOutcome::Left, nullptr};
+    if (report.protectedFile) return {FileOutcome::Left, "protected: left as it is"};
+    if (report.flushed && FAILED(report.flushResult))
+        return {FileOutcome::Failed, SaveFailureReason(report.flushResult)};
+    for (const CopyChange& change : report.changes)
+        if (FAILED(change.writeResult)) return {FileOutcome::Failed, "save failed"};
+    return {FileOutcome::Changed, nullptr};
+}
+
+void AppendCopyChanges(std::string& line, const CopyReport& report) {
+    for (const CopyChange& change : report.changes) {
+        line += '\t';
+        AppendName(line, report, change.name, change.place);
+        line += ": ";
+        AppendShownValue(line, change.before.data(), Shown(change.before), true);
+        line += " \u2192 ";
+        AppendShownValue(line, change.after.data(), Shown(change.after), true);
+    }
+}
+
+std::string CopiesLeftReasons(const CopyReport& report) {
+    std::string reasons;
+    for (const CopyLeft& left : report.left) {
+        reasons += reasons.empty() ? "left as it is: " : "; ";
+        AppendName(reasons, report, left.name, left.place);
+        reasons += ", " + LeftReason(left.why, left.length, left.type);
+    }
+    return reasons;
+}

@@ -1,0 +1,130 @@
+#include "copies_pass.h"
+
+#include "fold_to_half_width.h"
+
+namespace {
+
+constexpr DWORD kDialogLimitBytes = kValueBufferUnits * 2;
+
+// Folds every unit of the value, past any NUL inside it.
+bool FoldWhole(WCHAR* text, std::size_t units) {
+    bool changed = false;
+    for (std::size_t at = 0; at < units; ++at) {
+        changed = FoldToHalfWidth(text + at, units - at) || changed;
+        while (at < units && text[at] != 0) ++at;
+    }
+    return changed;
+}
+
+class CopiesPass {
+public:
+    CopiesPass(IWMHeaderValues* values, PassMode mode, const CopySelection& selection,
+               CopyReport* report)
+        : values_(values), mode_(mode), selection_(selection), report_(report) {}
+
+    void EveryCopy() {
+        DWORD count = 0;
+        if (FAILED(values_->GetValueCount(&count))) return;
+        for (DWORD index = 0; index < count; ++index) {
+            HRESULT hr = Describe(index);
+            if (FAILED(hr) && hr != WMED_E_BAD_VALUE) continue;
+            if (!selection_.Matches(name_.data(), nameUnits_)) continue;
+            Consider(index, hr, false);
+        }
+    }
+
+    // The dialog's rules for each name: its look-up, its buffer's limit.
+    void FirstCopies() {
+        for (const WString& name : selection_.names) {
+            DWORD index = 0;
+            if (FAILED(values_->FindValue(0, name.c_str(), &index))) continue;
+            const HRESULT hr = Describe(index);
+            if (FAILED(hr) && hr != WMED_E_BAD_VALUE) continue;
+            Consider(index, hr, true);
+        }
+    }
+
+private:
+    // Reads the value's place, name, type and length into the members.
+    HRESULT Describe(DWORD index) {
+        if (name_.size() < 64) name_.resize(64);
+        DWORD units = static_cast<DWORD>(name_.size());
+        HRESULT hr = values_->GetValue(index, &place_, name_.data(), &units, &type_, nullptr,
+                                       &length_);
+        if (hr == WMED_E_BUFFER_TOO_SMALL) {
+            name_.resize(units + 1);
+            units = static_cast<DWORD>(name_.size());
+            hr = values_->GetValue(index, &place_, name_.data(), &units, &type_, nullptr, &length_);
+        }
+        nameUnits_ = units;
+        return hr;
+    }
+
+    void Leave(AttributeOutcome why) {
+        report_->left.push_back({WString(name_.data(), nameUnits_), place_, why, length_, type_});
+    }
+
+    void Consider(DWORD index, HRESULT described, bool dialogRules) {
+        if (described == WMED_E_BAD_VALUE) return Leave(AttributeOutcome::ReadFailed);
+        if (length_ == 0) return;
+        if (dialogRules && length_ > kDialogLimitBytes) return Leave(AttributeOutcome::TooLarge);
+        if (type_ != WMT_TYPE_STRING) return Leave(AttributeOutcome::NotText);
+
+        const std::size_t units = length_ / 2;
+        std::vector<WCHAR> value((length_ + 1) / 2 + 1, 0);
+        DWORD length = length_;
+        if (FAILED(values_->GetValue(index, &place_, nullptr, &nameUnits_, &type_,
+                                     reinterpret_cast<BYTE*>(value.data()), &length)))
+            return Leave(AttributeOutcome::ReadFailed);
+        std::vector<WCHAR> folded = value;
+        const bool changed =
+            dialogRules ? FoldToHalfWidth(folded.data(), units) : FoldWhole(folded.data(), units);
+        if (!changed) return;
+        value.resize(units);
+        folded.resize((length_ + 1) / 2);
+        CopyChange change{WString(name_.data(), nameUnits_), place_, std::move(value), {}, S_OK};
+        if (mode_ == PassMode::Write && !report_->protectedFile)
+            change.writeResult = values_->SetTextValue(
+                index, reinterpret_cast<const BYTE*>(folded.data()), length_);
+        folded.resize(units);
+        change.after = std::move(folded);
+        report_->changes.push_back(std::move(change));
+    }
+
+    IWMHeaderValues* values_;
+    PassMode mode_;
+    const CopySelection& selection_;
+    CopyReport* report_;
+    std::vector<WCHAR> name_;
+    DWORD nameUnits_ = 0;
+    WMED_VALUE_PLACE place_{};
+    WMT_ATTR_DATATYPE type_ = WMT_TYPE_STRING;
+    DWORD length_ = 0;
+};
+
+} // namespace
+
+void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
+                   const CopySelection& selection, CopyReport* report) {
+    *report = CopyReport();
+    report->openResult = editor->Open(path);
+    if (SUCCEEDED(report->openResult)) {
+        IWMHeaderValues* values = nullptr;
+        if (SUCCEEDED(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values)))) {
+            report->hadValues = true;
+            BOOL isProtected = FALSE;
+            report->protectedFile = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
+            CopiesPass pass(values, mode, selection, report);
+            if (selection.everyCopy)
+                pass.EveryCopy();
+            else
+                pass.FirstCopies();
+            values->Release();
+        }
+        if (!report->changes.empty() && mode == PassMode::Write && !report->protectedFile) {
+            report->flushed = true;
+            report->flushResult = editor->Flush();
+        }
+    }
+    editor->Close();
+}
