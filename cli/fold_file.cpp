@@ -44,17 +44,11 @@ bool AnyLeft(const PassReport& report) {
     return false;
 }
 
-} // namespace
-
-namespace {
-
-// The pass of --tag and --every-copy, into `result`.
-void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-                bool describeChanges, const CopySelection& selection, FoldScratch* scratch,
-                FileResult* result) {
-    CopyReport& report = scratch->copies;
-    RunCopiesPass(editor, scratch->editorPath.c_str(), mode, selection, &report);
-    const Classification classified = ClassifyCopies(report, file.origin);
+// What the file's result says, from its outcome: the problem line, or the
+// change line and the line for tags left (when they are described).
+template <typename AppendChanges, typename WriteLeftLine>
+void Describe(const FoundFile& file, const Classification& classified, bool describeChanges,
+              AppendChanges appendChanges, WriteLeftLine writeLeftLine, FileResult* result) {
     result->outcome = classified.outcome;
     if (classified.outcome == FileOutcome::PassedOver || classified.outcome == FileOutcome::Failed) {
         result->line = ProblemLine(Shown(file.path), classified.reason);
@@ -63,12 +57,28 @@ void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     if (!describeChanges) return;
     if (classified.outcome == FileOutcome::Changed) {
         AppendDisplayPath(&result->line, file.path);
-        AppendCopyChanges(result->line, report);
+        appendChanges(result->line);
     }
     if (classified.reason)
         result->left = ProblemLine(Shown(file.path), classified.reason);
-    else if (!report.left.empty())
-        result->left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
+    else
+        writeLeftLine(&result->left);
+}
+
+// The pass of --tag and --every-copy, into `result`.
+void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
+                bool describeChanges, const CopySelection& selection, FoldScratch* scratch,
+                FileResult* result) {
+    const CopyReport& report = scratch->copies;
+    RunCopiesPass(editor, scratch->editorPath.c_str(), mode, selection, &scratch->copies);
+    Describe(
+        file, ClassifyCopies(report, file.origin), describeChanges,
+        [&](std::string& line) { AppendCopyChanges(line, report); },
+        [&](std::string* left) {
+            if (!report.left.empty())
+                *left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
+        },
+        result);
 }
 
 } // namespace
@@ -90,25 +100,11 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     ToolRecorder recorder(scratch->report, editor);
     RunAttributePass(editor, scratch->editorPath.c_str(), mode, recorder);
     const PassReport& report = scratch->report;
-    const Classification classified = ClassifyPass(report, file.origin, recorder.IsProtected());
-    result->outcome = classified.outcome;
-    switch (classified.outcome) {
-    case FileOutcome::Changed:
-    case FileOutcome::Left:
-    case FileOutcome::Clean:
-        if (!describeChanges) return;
-        if (classified.outcome == FileOutcome::Changed) {
-            AppendDisplayPath(&result->line, file.path);
-            AppendChanges(result->line, report);
-        }
-        if (classified.reason)
-            result->left = ProblemLine(Shown(file.path), classified.reason);
-        else if (AnyLeft(report))
-            result->left = LeftLine(Shown(file.path), report);
-        return;
-    case FileOutcome::PassedOver:
-    case FileOutcome::Failed:
-        break;
-    }
-    result->line = ProblemLine(Shown(file.path), classified.reason);
+    Describe(
+        file, ClassifyPass(report, file.origin, recorder.IsProtected()), describeChanges,
+        [&](std::string& line) { AppendChanges(line, report); },
+        [&](std::string* left) {
+            if (AnyLeft(report)) *left = LeftLine(Shown(file.path), report);
+        },
+        result);
 }

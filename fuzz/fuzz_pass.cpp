@@ -3,11 +3,14 @@
 // Invariants: a preview never changes the file; a file the pass did not save,
 // or whose save failed, is byte-identical; a saved file has the same length,
 // differs only where a full-width unit became its ASCII form, reopens, reads
-// back the folded values, and needs no second fold. Nothing but the file is
-// left in its folder.
+// back the folded values, and needs no second fold. Folding every text value
+// by its place (IWMHeaderValues) keeps to the same rules. Nothing but the
+// file is left in its folder.
 #include <cstring>
+#include <vector>
 
 #include "check.h"
+#include "header_values.h"
 #include "pass_report.h"
 #include "fold_diff.h"
 #include "metadata_editor.h"
@@ -48,6 +51,56 @@ void CheckReread(const PassReport& saved, const PassReport& reread) {
     }
 }
 
+// Folds every unit of every text value through IWMHeaderValues, each set by
+// its place, and saves; returns how many units it folded. `flushed` says
+// whether Flush ran and succeeded.
+std::size_t FoldEveryValue(IWMMetadataEditor* editor, LPCWSTR path, bool* flushed) {
+    *flushed = false;
+    if (FAILED(editor->Open(path))) return 0;
+    IWMHeaderValues* values = nullptr;
+    FUZZ_CHECK(SUCCEEDED(editor->QueryInterface(IID_IWMHeaderValues,
+                                                reinterpret_cast<void**>(&values))),
+               "an open editor has no IWMHeaderValues");
+    BOOL isProtected = FALSE;
+    FUZZ_CHECK(SUCCEEDED(values->IsProtected(&isProtected)), "IsProtected failed");
+    DWORD count = 0;
+    FUZZ_CHECK(SUCCEEDED(values->GetValueCount(&count)), "GetValueCount failed");
+    std::size_t folded = 0;
+    std::vector<WCHAR> text;
+    for (DWORD index = 0; index < count; ++index) {
+        WMED_VALUE_PLACE place;
+        DWORD nameUnits = 0, length = 0;
+        WMT_ATTR_DATATYPE type;
+        if (FAILED(values->GetValue(index, &place, nullptr, &nameUnits, &type, nullptr, &length)) ||
+            type != WMT_TYPE_STRING || length < 2)
+            continue;
+        text.assign(length / 2 + 1, 0);
+        DWORD read = length;
+        FUZZ_CHECK(SUCCEEDED(values->GetValue(index, &place, nullptr, &nameUnits, &type,
+                                              reinterpret_cast<BYTE*>(text.data()), &read)) &&
+                       read == length,
+                   "a value's size and its read disagree");
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < length / 2; ++i) {
+            const WCHAR unit = text[i];
+            if ((unit >= 0xFF01 && unit <= 0xFF5D) || unit == 0x3000) {
+                text[i] = unit == 0x3000 ? WCHAR(0x20) : WCHAR(unit - 0xFEE0);
+                ++changed;
+            }
+        }
+        if (!changed) continue;
+        const HRESULT set =
+            values->SetTextValue(index, reinterpret_cast<const BYTE*>(text.data()), length);
+        FUZZ_CHECK(isProtected ? set == WMED_E_PROTECTED : SUCCEEDED(set),
+                   "a text value of its own length was not set as it should be");
+        if (SUCCEEDED(set)) folded += changed;
+    }
+    values->Release();
+    if (folded) *flushed = SUCCEEDED(editor->Flush());
+    editor->Close();
+    return folded;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,6 +126,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RunAttributePass(editor, file.Path(), PassMode::Preview, &reread);
         CheckReread(saved, reread);
     }
+
+    // Every copy of every text value, set by its place: the same in-place
+    // save, and nothing left to fold after it.
+    file.Write(data, size);
+    bool flushed = false;
+    FoldEveryValue(editor, file.Path(), &flushed);
+    const Bytes everyCopy = file.Read();
+    if (flushed) {
+        FUZZ_CHECK(DiffersOnlyByFolding(original, everyCopy) && everyCopy != original,
+                   "folding every value changed bytes that folding does not explain");
+        FUZZ_CHECK(FoldEveryValue(editor, file.Path(), &flushed) == 0,
+                   "a value folded by its place folds again");
+    } else {
+        FUZZ_CHECK(everyCopy == original, "a file not saved by its places changed");
+    }
+    FUZZ_CHECK(file.Strays().empty(), "a file was left beside the target");
     editor->Release();
     return 0;
 }

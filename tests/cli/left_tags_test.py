@@ -155,6 +155,10 @@ class LeftTagsTest(unittest.TestCase):
                     if DIALOG_PASS:
                         subprocess.run([DIALOG_PASS, path], check=True, timeout=60)
                         self.assertEqual(read(path), original, "the dialog's pass wrote")
+                    code, out, err = run(["--every-copy", name], self.dir)
+                    self.assertEqual((code, out), (0, ""), err)
+                    self.assertTrue(err.startswith(left_line), err)
+                    self.assertEqual(read(path), original, "--every-copy wrote")
                 code, out, err = run([name], self.dir)
                 self.assertEqual((code, out), (0, ""), err)
                 self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, changed 0, " + counts)
