@@ -102,12 +102,10 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         return 0;
     }
 
+    std::vector<WString> tags;
+    for (const std::filesystem::path& tag : options.tags) tags.push_back(EditorPath(tag));
     CopySelection selection;
-    std::string bad;
-    if (!selection.Make(options.tags, options.everyCopy, &bad)) {
-        std::fprintf(stderr, "%s: --tag '%s' is not UTF-8\n", kProgramName, bad.c_str());
-        return 2;
-    }
+    selection.Make(tags, options.everyCopy);
     const CopySelection* copies =
         options.everyCopy || !options.tags.empty() ? &selection : nullptr;
 

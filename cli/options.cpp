@@ -35,24 +35,33 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
             const std::size_t equals = text.find('=');
             const std::string name = text.substr(0, equals);
             const bool hasValue = equals != std::string::npos;
-            if (name == "--jobs" || name == "--tag") {
+            if (name == "--jobs") {
                 std::string value;
                 if (hasValue) {
                     value = text.substr(equals + 1);
                 } else if (i + 1 < arguments.size()) {
                     value = arguments[++i].text;
                 } else {
-                    *error = name == "--jobs" ? "--jobs needs a number" : "--tag needs a name";
+                    *error = "--jobs needs a number";
                     return false;
                 }
-                if (name == "--jobs") {
-                    if (!ParseJobs(value, &options->jobs, error)) return false;
-                } else if (value.empty()) {
+                if (!ParseJobs(value, &options->jobs, error)) return false;
+                continue;
+            }
+            if (name == "--tag") {
+                // The name as the system gave it, like a path: no text is lost.
+                std::filesystem::path tag;
+                if (hasValue) {
+                    const auto& native = arguments[i].path.native();
+                    tag = native.substr(native.find('=') + 1);
+                } else if (i + 1 < arguments.size()) {
+                    tag = arguments[++i].path;
+                }
+                if (tag.empty()) {
                     *error = "--tag needs a name";
                     return false;
-                } else {
-                    options->tags.push_back(value);
                 }
+                options->tags.push_back(tag);
                 continue;
             }
             bool* flag = name == "--dry-run" ? &options->dryRun

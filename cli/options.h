@@ -13,7 +13,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool everyCopy = false;        // every copy of each name, in any letter case
-    std::vector<std::string> tags; // more names to fold (--tag), as given
+    std::vector<std::filesystem::path> tags; // more names to fold (--tag), as given
     unsigned jobs = 0; // 0: one per core
     std::vector<std::filesystem::path> paths;
 };

@@ -270,6 +270,15 @@ class EveryCopyTest(unittest.TestCase):
         self.assertIn("\tAuthor (Extended Content Description): ＡＲＴＩＳＴ \u2192 ARTIST", out)
         self.assertEqual(ASF(os.path.join(root, "corpus", "ffmpeg.wma")).tags["Author"][0].value,
                          "ARTIST")
+        # A name that is not ASCII reaches the editor as it was typed.
+        path = os.path.join(root, "composer.wma")
+        shutil.copyfile(os.path.join(REAL_FILES, "ffmpeg_clean.wma"), path)
+        f = ASF(path)
+        f["作曲者"] = [ASFUnicodeAttribute("ＡＢＣ")]
+        f.save()
+        code, out, err = self.run_fold(["--tag", "作曲者", "composer.wma"], root)
+        self.assertEqual((code, out), (0, "composer.wma\t作曲者: ＡＢＣ \u2192 ABC\n"), err)
+        self.assertEqual(ASF(path).tags["作曲者"][0].value, "ABC")
 
 
 if __name__ == "__main__":

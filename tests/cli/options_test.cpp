@@ -91,6 +91,7 @@ TEST(OptionsTest, TagsAndEveryCopy) {
         {{"--tag", "Author", "--tag=WM/Composer", "x", "--every-copy"}, true, true,
          {"Author", "WM/Composer"}, ""},
         {{"--tag", "--", "x"}, true, false, {"--"}, ""}, // the name as it is
+        {{"--tag=a=b", "x"}, true, false, {"a=b"}, ""},
         {{"x", "--tag"}, false, false, {}, "--tag needs a name"},
         {{"--tag=", "x"}, false, false, {}, "--tag needs a name"},
         {{"--every-copy=yes", "x"}, false, false, {}, "no value"},
@@ -106,7 +107,9 @@ TEST(OptionsTest, TagsAndEveryCopy) {
             continue;
         }
         EXPECT_EQ(options.everyCopy, c.everyCopy);
-        EXPECT_EQ(options.tags, c.tags);
+        std::vector<std::string> tags;
+        for (const auto& tag : options.tags) tags.push_back(tag.string());
+        EXPECT_EQ(tags, c.tags);
     }
 }
 
@@ -125,19 +128,15 @@ TEST(CopySelectionTest, MatchesExactlyOrIgnoringAsciiCase) {
         {u"Tİtle", false, false}, // only ASCII letters fold
     };
     CopySelection exact, anyCase;
-    std::string bad;
-    ASSERT_TRUE(exact.Make({"WM/Composer", "Title"}, false, &bad));
-    ASSERT_TRUE(anyCase.Make({"WM/Composer"}, true, &bad));
-    EXPECT_EQ(exact.names.size(), 4u); // the three and the composer, once each
+    exact.Make({units(u"WM/Composer"), units(u"Title")}, false);
+    anyCase.Make({units(u"WM/Composer"), units(u"wm/composer"), units(u"TITLE")}, true);
+    EXPECT_EQ(exact.names.size(), 4u);   // the three and the composer, once each
+    EXPECT_EQ(anyCase.names.size(), 4u); // the same, whatever their case
     for (const Case& c : cases) {
         const auto name = units(c.name);
         EXPECT_EQ(exact.Matches(name.data(), name.size()), c.exact);
         EXPECT_EQ(anyCase.Matches(name.data(), name.size()), c.anyCase);
     }
-    EXPECT_FALSE(exact.Make({"caf\xE9"}, false, &bad));
-    EXPECT_EQ(bad, "caf\xE9");
-    ASSERT_TRUE(exact.Make({"Caf\xC3\xA9 \xF0\x9F\x8E\xB5"}, false, &bad));
-    EXPECT_EQ(exact.names.back(), units(u"Caf\u00E9 \U0001F3B5"));
 }
 
 } // namespace
