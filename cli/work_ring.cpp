@@ -34,7 +34,8 @@ FileSlot* WorkRing::Fill() {
         Publish();
         std::unique_lock<std::mutex> lock(mutex_);
         const std::size_t capacity = slots_.size();
-        while (!stopped_ && head_ + capacity - next_ < std::max<std::size_t>(capacity / kFreeToResume, 1)) {
+        walkResumeAt_ = next_ - capacity + std::max<std::size_t>(capacity / kFreeToResume, 1);
+        while (!stopped_ && head_ < walkResumeAt_) {
             walkWaiting_ = true;
             spaceCondition_.wait_for(lock, kPoll);
             walkWaiting_ = false;
@@ -136,7 +137,7 @@ void WorkRing::EmitReady(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         for (std::size_t i = begin; i < end; ++i) states_[i % capacity] = kPending;
         head_ = end;
-        if (walkWaiting_) spaceCondition_.notify_one();
+        if (walkWaiting_ && head_ >= walkResumeAt_) spaceCondition_.notify_one();
     }
     emitting_ = false;
 }

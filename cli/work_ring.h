@@ -81,6 +81,7 @@ private:
     std::size_t filled_ = 0; // the first slot not yet published
     unsigned workersWaiting_ = 0;
     bool walkWaiting_ = false;
+    std::size_t walkResumeAt_ = 0; // the head at which a waiting walk goes on
     bool closed_ = false;
     bool emitting_ = false;
 

@@ -2,7 +2,7 @@
 """tarnwick-fold against N threads of the safe lower bound, in one run.
 
     fold_bench.py --fold build/cli/tarnwick-fold --safe-bound PROGRAM
-                  [--lower-bound PROGRAM] [--pass-driver PROGRAM]
+                  [--lower-bound PROGRAM] [--pass-driver PROGRAM] [--baseline OTHER]
                   [--files 10000 --files 50000] [--jobs 1,2,4,8,CORES]
                   [--rounds 5] [--cold] [--work DIR]
 
@@ -16,7 +16,8 @@ Each round runs every contender once, the order reversed every other round,
 so that the two sides of each ratio ran next to each other. For each N of
 --jobs: `tarnwick-fold -j N` against `safe_bound -t N` (N threads taking the
 files from one shared counter). The dialog's batch pass (one editor) and the
-raw-I/O bound run on one thread. Figures are medians over the rounds; a ratio
+raw-I/O bound run on one thread; --baseline runs another build of
+tarnwick-fold beside it at each N. Figures are medians over the rounds; a ratio
 is the median of the rounds' ratios (min-max beside it). Peak memory is GNU
 time's maximum resident size. The first round checks that every contender
 folded exactly the files it should, to the same bytes.
@@ -126,6 +127,9 @@ def contenders(args, names, jobs):
                                [args.safe_bound, "-t", str(n)] + names))
         found.append(Contender(("fold", n), "tarnwick-fold -j %d" % n,
                                [args.fold, "-q", "-j", str(n), "."]))
+        if args.baseline:
+            found.append(Contender(("baseline", n), "baseline -j %d" % n,
+                                   [args.baseline, "-q", "-j", str(n), "."]))
     if args.pass_driver:
         found.append(Contender(("pass", 1), "the dialog's batch pass", [args.pass_driver] + names))
     if args.lower_bound:
@@ -165,9 +169,9 @@ def bench(library, args, jobs, cold):
         against = ""
         kind, threads = c.key
         if kind != "safe":
-            goal = None if cold or kind == "raw" else 0.9 if threads == 1 else 0.8
+            goal = None if cold or kind in ("raw", "baseline") else 0.9 if threads == 1 else 0.8
             _, against = ratio_text(c, by_key[("safe", threads)], goal)
-            if cold and kind == "fold":
+            if cold and kind in ("fold", "baseline"):
                 against += "  (cold: at the disk's limit, no goal)"
         print("  %-28s %10.0f %9.2f %10.1f   %s" % (c.label, n / seconds, seconds / n * 1e6,
                                                   max(c.peaks) / 1024.0, against))
@@ -182,6 +186,9 @@ def main():
     parser.add_argument("--lower-bound", help="the raw-I/O lower bound program")
     parser.add_argument("--pass-driver",
                         help="the dialog's pass over named files, one editor (ours_driver)")
+    parser.add_argument("--baseline",
+                        help="another build of tarnwick-fold, run beside it at each -j "
+                             "(for figures before and after a change)")
     parser.add_argument("--files", type=int, action="append",
                         help="files in the library (repeatable; default 10000 and 50000)")
     parser.add_argument("--jobs", help="the N to compare, comma-separated "
@@ -191,7 +198,7 @@ def main():
                         help="also a cold-cache run at -j 1 and -j 8 (drops the page cache)")
     parser.add_argument("--work", help="scratch folder (default: a new one in /tmp)")
     args = parser.parse_args()
-    for tool in ("fold", "safe_bound", "lower_bound", "pass_driver"):
+    for tool in ("fold", "baseline", "safe_bound", "lower_bound", "pass_driver"):
         if getattr(args, tool):  # the runs start inside the library
             setattr(args, tool, os.path.abspath(getattr(args, tool)))
     cores = os.cpu_count()
