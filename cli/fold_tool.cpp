@@ -15,10 +15,11 @@
 
 namespace {
 
-// Slots a worker's range can hold, times this, make the ring: enough for
-// the walk to keep ahead of every worker.
-constexpr std::size_t kRingPerWorker = 128;
-constexpr std::size_t kSmallestRing = 2048;
+// The ring's slots for each worker, and at least: enough for the walk to keep
+// ahead of every worker, and for the others to go on for a while when the
+// system leaves one worker waiting in the middle of its range.
+constexpr std::size_t kRingPerWorker = 256;
+constexpr std::size_t kSmallestRing = 4096;
 // The walk hands on its files this many at a time, and at the end of each folder.
 constexpr unsigned kPublishEvery = 16;
 

@@ -84,12 +84,13 @@ private:
     std::size_t walkResumeAt_ = 0; // the head at which a waiting walk goes on
     bool closed_ = false;
     bool emitting_ = false;
+    std::atomic<std::size_t> takenCount_{0}; // taken_, for Ahead
 
-    // Read without the lock.
+    // Read without the lock: what the walk writes, and the stop, each on a
+    // cache line of its own.
     alignas(64) std::atomic<std::size_t> found_{0};
-    std::atomic<std::size_t> takenCount_{0};
-    std::atomic<bool> stopped_{false};
     std::atomic<bool> closedFlag_{false};
+    alignas(64) std::atomic<bool> stopped_{false};
 
     // The walk's own.
     alignas(64) std::size_t next_ = 0;  // the next slot to fill
