@@ -1,18 +1,22 @@
 """The Linux program and the Windows program, each given the whole fixture set
 by one drop and OK, leave byte-identical files; so does tarnwick-fold.exe
-walking a folder of the same files."""
+walking a folder of the same files, and tarnwick-fold.exe --every-copy --tag
+beside tarnwick-fold with the same options."""
 
 import os
 import shutil
 import subprocess
 import unittest
 
+import asf_file
 import asf_fixtures as fx
+import asf_guids
 from wine_case import EXE, REAL_FILES, WineCase, read
 import wine_env
 
 LINUX = os.environ.get("TARNWICK_LINUX", "")
 FOLD_EXE = os.environ.get("TARNWICK_FOLD_EXE", "")
+LINUX_FOLD = os.environ.get("TARNWICK_LINUX_FOLD", "")
 NAMES = [f.name for f in fx.FIXTURES] + sorted(fx.NAMED_COPIES)
 
 
@@ -55,6 +59,33 @@ class SameResultTest(WineCase):
                 fixture = fx.fixture(fx.NAMED_COPIES.get(name, name))
                 # All folded it, or none touched it.
                 self.assertEqual(on_linux != original, fixture.needs_fold)
+
+    def test_every_copy_tags_and_a_protected_file(self):
+        if not FOLD_EXE or not LINUX_FOLD:
+            self.skipTest("tarnwick-fold.exe or tarnwick-fold not built")
+        options = ["--every-copy", "--tag", "Author"]
+        protected = asf_file.add_top_level(read(os.path.join(REAL_FILES, "kid3_fullwidth.wma")),
+                                           [asf_file.obj(asf_guids.DIGITAL_SIGNATURE, bytes(32))])
+        folders = []
+        for side in ("linux", "windows"):
+            folder = os.path.join(self.tmp, side)
+            self.copies(folder)
+            with open(os.path.join(folder, "signed.wma"), "wb") as f:
+                f.write(protected)
+            folders.append(folder)
+        linux = subprocess.run([LINUX_FOLD] + options + [folders[0]], capture_output=True,
+                               timeout=60)
+        windows = subprocess.run(["wine", FOLD_EXE] + options + [wine_env.windows_path(folders[1])],
+                                 env=self.wine.env, capture_output=True, timeout=60)
+        for done in (linux, windows):
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn(b"signed.wma: protected: left as it is", done.stderr)
+        self.assertEqual(len(windows.stdout.splitlines()), len(linux.stdout.splitlines()))
+        for name in NAMES + ["signed.wma"]:
+            with self.subTest(name):
+                self.assertEqual(read(os.path.join(folders[1], name)),
+                                 read(os.path.join(folders[0], name)))
+        self.assertEqual(read(os.path.join(folders[1], "signed.wma")), protected)
 
 
 if __name__ == "__main__":
