@@ -12,6 +12,7 @@ const char* const kCannotRead[] = {
     "cannot be read: read-only file system",
     "cannot be read: disk full",
     "cannot be read: in use by another program",
+    "cannot be read: input/output error",
 };
 const char* const kSaveFailed[] = {
     "save failed",
@@ -20,9 +21,10 @@ const char* const kSaveFailed[] = {
     "save failed: read-only file system",
     "save failed: disk full",
     "save failed: in use by another program",
+    "save failed: input/output error",
 };
 
-const char* WithCause(const char* const (&reasons)[6], HRESULT failure) {
+const char* WithCause(const char* const (&reasons)[7], HRESULT failure) {
     const unsigned cause = WmedCause(failure);
     return cause < std::size(reasons) ? reasons[cause] : reasons[0];
 }

@@ -135,8 +135,8 @@ output stops the run the same way.
 
 A read or a save that fails says the cause the system gave (permission
 denied, operation not permitted, read-only file system, disk full, in use by
-another program, changed by another program while being saved); the file
-keeps its bytes.
+another program, input/output error, changed by another program while being
+saved); the file keeps its bytes.
 
 A file found in a folder that is not a media file, or whose header is damaged
 or too large to edit, is passed over and left as it is. A file that cannot be

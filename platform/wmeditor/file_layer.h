@@ -20,6 +20,7 @@ enum class IoStatus {
     NotPermitted, // not permitted whatever the permissions (an immutable file)
     ReadOnly,     // a read-only file system or medium
     InUse,        // locked or in use by another program
+    DeviceError,  // the disk or the device failed (an input/output error)
     BadPath,      // the path has no file-system name without loss
     NoSpace,
     Unsupported, // the platform has no such operation for these files

@@ -26,6 +26,7 @@ IoStatus FromErrno(int error) {
     case EPERM: return IoStatus::NotPermitted;
     case EROFS: return IoStatus::ReadOnly;
     case ETXTBSY: return IoStatus::InUse;
+    case EIO: return IoStatus::DeviceError;
     case ENOSPC:
     case EDQUOT: return IoStatus::NoSpace;
     default: return IoStatus::IoError;

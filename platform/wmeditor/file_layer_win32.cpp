@@ -21,6 +21,11 @@ IoStatus FromError(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return IoStatus::InUse;
     case ERROR_WRITE_PROTECT: return IoStatus::ReadOnly;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE: return IoStatus::DeviceError;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return IoStatus::NoSpace;
     default: return IoStatus::IoError;

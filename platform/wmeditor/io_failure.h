@@ -15,6 +15,7 @@ inline HRESULT FailureFrom(HRESULT failure, IoStatus status) {
     case IoStatus::ReadOnly: return WMED_WITH_CAUSE(failure, WMED_CAUSE_READ_ONLY);
     case IoStatus::InUse: return WMED_WITH_CAUSE(failure, WMED_CAUSE_IN_USE);
     case IoStatus::NoSpace: return WMED_WITH_CAUSE(failure, WMED_CAUSE_DISK_FULL);
+    case IoStatus::DeviceError: return WMED_WITH_CAUSE(failure, WMED_CAUSE_DEVICE_ERROR);
     default: return failure;
     }
 }

@@ -19,7 +19,8 @@ struct CauseOf {
 const CauseOf kCauses[] = {
     {Fault::AccessDenied, WMED_CAUSE_ACCESS_DENIED}, {Fault::NotPermitted, WMED_CAUSE_NOT_PERMITTED},
     {Fault::ReadOnly, WMED_CAUSE_READ_ONLY},         {Fault::InUse, WMED_CAUSE_IN_USE},
-    {Fault::NoSpace, WMED_CAUSE_DISK_FULL},          {Fault::IoError, WMED_CAUSE_NONE},
+    {Fault::NoSpace, WMED_CAUSE_DISK_FULL},          {Fault::DeviceError, WMED_CAUSE_DEVICE_ERROR},
+    {Fault::IoError, WMED_CAUSE_NONE},
 };
 
 // Where the fault is met: at Open, or in the save that a title of that

@@ -17,7 +17,7 @@ const char* const kOpNames[] = {
 bool Fails(Fault f) {
     return f == Fault::IoError || f == Fault::NoSpace || f == Fault::AccessDenied ||
            f == Fault::Unsupported || f == Fault::NotPermitted || f == Fault::ReadOnly ||
-           f == Fault::InUse;
+           f == Fault::InUse || f == Fault::DeviceError;
 }
 
 bool CutsShort(Fault f) {
@@ -32,6 +32,7 @@ IoStatus StatusOf(Fault fault) {
     case Fault::NotPermitted: return IoStatus::NotPermitted;
     case Fault::ReadOnly: return IoStatus::ReadOnly;
     case Fault::InUse: return IoStatus::InUse;
+    case Fault::DeviceError: return IoStatus::DeviceError;
     default: return IoStatus::IoError;
     }
 }
@@ -51,7 +52,7 @@ const char* OpName(Op op) { return kOpNames[static_cast<int>(op)]; }
 const char* FaultName(Fault fault) {
     static const char* const names[] = {
         "None", "IoError", "NoSpace", "AccessDenied", "Unsupported", "Short", "ShortThenNoSpace",
-        "Stop", "StopMidway", "NotPermitted", "ReadOnly", "InUse",
+        "Stop", "StopMidway", "NotPermitted", "ReadOnly", "InUse", "DeviceError",
     };
     return names[static_cast<int>(fault)];
 }

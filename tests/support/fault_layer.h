@@ -21,7 +21,7 @@ const char* OpName(Op op);
 
 enum class Fault {
     None,
-    IoError,          // the call does nothing and fails with EIO
+    IoError,          // the call does nothing and fails, with no cause of its own
     NoSpace,          // ... with ENOSPC
     AccessDenied,     // ... with EACCES
     Unsupported,      // ... as a copy the system cannot make
@@ -33,6 +33,7 @@ enum class Fault {
     NotPermitted,     // the call does nothing and fails with EPERM
     ReadOnly,         // ... with EROFS
     InUse,            // ... as a file locked by another program
+    DeviceError,      // ... with EIO
 };
 const char* FaultName(Fault fault);
 

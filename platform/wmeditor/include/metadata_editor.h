@@ -111,6 +111,7 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 #define WMED_CAUSE_READ_ONLY 0x03     // a read-only file system or medium
 #define WMED_CAUSE_DISK_FULL 0x04     // no space left on the disk, or over the quota
 #define WMED_CAUSE_IN_USE 0x05        // locked or in use by another program
+#define WMED_CAUSE_DEVICE_ERROR 0x06  // an input/output error of the disk or device
 #define WMED_WITH_CAUSE(failure, cause) ((HRESULT)((failure) | ((cause) << 8)))
 
 // The editor's failure without its cause; any other result as it is.
