@@ -46,14 +46,17 @@ bool AnyLeft(const PassReport& report) {
 
 // What the file's result says, from its outcome: the problem line, or the
 // change line and the line for tags left (when they are described).
+// `anyLeft` says whether the pass left a tag unread.
 template <typename AppendChanges, typename WriteLeftLine>
 void Describe(const FoundFile& file, const Classification& classified, bool describeChanges,
-              AppendChanges appendChanges, WriteLeftLine writeLeftLine, FileResult* result) {
+              bool anyLeft, AppendChanges appendChanges, WriteLeftLine writeLeftLine,
+              FileResult* result) {
     result->outcome = classified.outcome;
     if (classified.outcome == FileOutcome::PassedOver || classified.outcome == FileOutcome::Failed) {
         result->line = ProblemLine(Shown(file.path), classified.reason);
         return;
     }
+    result->tagsLeft = classified.reason || anyLeft;
     if (!describeChanges) return;
     if (classified.outcome == FileOutcome::Changed) {
         AppendDisplayPath(&result->line, file.path);
@@ -61,7 +64,7 @@ void Describe(const FoundFile& file, const Classification& classified, bool desc
     }
     if (classified.reason)
         result->left = ProblemLine(Shown(file.path), classified.reason);
-    else
+    else if (anyLeft)
         writeLeftLine(&result->left);
 }
 
@@ -72,11 +75,10 @@ void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     const CopyReport& report = scratch->copies;
     RunCopiesPass(editor, scratch->editorPath.c_str(), mode, selection, &scratch->copies);
     Describe(
-        file, ClassifyCopies(report, file.origin), describeChanges,
+        file, ClassifyCopies(report, file.origin), describeChanges, !report.left.empty(),
         [&](std::string& line) { AppendCopyChanges(line, report); },
         [&](std::string* left) {
-            if (!report.left.empty())
-                *left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
+            *left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
         },
         result);
 }
@@ -88,6 +90,7 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
               FileResult* result) {
     result->line.clear();
     result->left.clear();
+    result->tagsLeft = false;
     if (file.problem) {
         result->outcome = FileOutcome::Failed;
         result->line = ProblemLine(Shown(file.path), file.problem);
@@ -102,9 +105,6 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     const PassReport& report = scratch->report;
     Describe(
         file, ClassifyPass(report, file.origin, recorder.IsProtected()), describeChanges,
-        [&](std::string& line) { AppendChanges(line, report); },
-        [&](std::string* left) {
-            if (AnyLeft(report)) *left = LeftLine(Shown(file.path), report);
-        },
-        result);
+        AnyLeft(report), [&](std::string& line) { AppendChanges(line, report); },
+        [&](std::string* left) { *left = LeftLine(Shown(file.path), report); }, result);
 }

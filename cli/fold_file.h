@@ -12,6 +12,7 @@ struct FileResult {
     FileOutcome outcome = FileOutcome::Clean;
     std::string line; // the change line, or the problem line; empty when clean
     std::string left; // the line for tags left as they are, or empty
+    bool tagsLeft = false; // a tag was left as it is (also when no line was made)
 };
 
 // A worker's space for one file at a time, kept from file to file.

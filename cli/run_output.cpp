@@ -70,8 +70,8 @@ bool RunOutput::Emit(const FileResult& result) {
         PrintProblem(result.line);
         break;
     }
+    if (result.tagsLeft) ++tally_.withTagsLeft;
     if (!result.left.empty()) {
-        ++tally_.withTagsLeft;
         progress_.Clear();
         PrintProblem(result.left);
     }
