@@ -197,6 +197,7 @@ HRESULT ReadAllAttributes(ParseState& state) {
     AsfHeader* out = state.out;
     for (std::size_t i = 0; i < out->objects.size(); ++i) {
         const AsfObject& object = out->objects[i];
+        if (object.kind == ObjectKind::Other) continue;
         const ObjectRule* rule = RuleFor(object.kind);
         if (!rule) continue;
         if (rule->read) {
