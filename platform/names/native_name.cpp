@@ -47,6 +47,10 @@ void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
+        if (s[i] < 0x80) { // most names are mostly ASCII
+            text += static_cast<WCHAR>(s[i++]);
+            continue;
+        }
         char32_t code;
         const int length = SequenceLength(s + i, bytes.size() - i, &code);
         if (length == 0) {
@@ -70,7 +74,9 @@ bool NativeNameFromUtf16(const WCHAR* text, std::string* bytes) {
     bool escaped = false;
     for (std::size_t i = 0; text[i] != 0; ++i) {
         const char32_t u = static_cast<char16_t>(text[i]);
-        if (u >= 0xD800 && u <= 0xDBFF) {
+        if (u < 0x80) { // most names are mostly ASCII
+            bytes->push_back(static_cast<char>(u));
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
             const char32_t next = static_cast<char16_t>(text[i + 1]);
             if (next < 0xDC00 || next > 0xDFFF) return false;
             EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), bytes);
