@@ -23,11 +23,18 @@ std::uint8_t* PageAligned(std::size_t bytes) {
 int RunOverFiles(int argc, char** argv, FoldOne fold) {
     int first = 1;
     unsigned threads = 1;
-    if (argc > 2 && !std::strcmp(argv[1], "-t")) {
-        threads = static_cast<unsigned>(std::atoi(argv[2]));
-        first = 3;
+    std::size_t batch = 1;
+    while (first + 1 < argc && argv[first][0] == '-') {
+        if (!std::strcmp(argv[first], "-t")) {
+            threads = static_cast<unsigned>(std::atoi(argv[first + 1]));
+        } else if (!std::strcmp(argv[first], "-b")) {
+            batch = static_cast<std::size_t>(std::atoi(argv[first + 1]));
+        } else {
+            return 2;
+        }
+        first += 2;
     }
-    if (threads < 1 || first >= argc) return 2;
+    if (threads < 1 || batch < 1 || first >= argc) return 2;
 
     char** const files = argv + first;
     const std::size_t count = static_cast<std::size_t>(argc - first);
@@ -36,8 +43,9 @@ int RunOverFiles(int argc, char** argv, FoldOne fold) {
     auto work = [&] {
         const Buffers buffers{PageAligned(kMaxHeader), PageAligned(kMaxHeader),
                               PageAligned(kMaxHeader)};
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-            if (!fold(files[i], buffers)) failed.store(true, std::memory_order_relaxed);
+        for (std::size_t at; (at = next.fetch_add(batch, std::memory_order_relaxed)) < count;)
+            for (std::size_t i = at; i < at + batch && i < count; ++i)
+                if (!fold(files[i], buffers)) failed.store(true, std::memory_order_relaxed);
         std::free(buffers.header);
         std::free(buffers.folded);
         std::free(buffers.again);

@@ -1,6 +1,6 @@
-// The driver of the two lower bounds: `PROGRAM [-t THREADS] FILE...`. With
-// THREADS (default 1), that many threads take the files from one shared
-// counter, each with its own page-aligned buffers.
+// The driver of the two lower bounds: `PROGRAM [-t THREADS] [-b BATCH] FILE...`.
+// THREADS (default 1) threads take the files from one shared counter, BATCH
+// (default 1) at a time, each thread with its own page-aligned buffers.
 #pragma once
 
 #include <cstddef>
