@@ -35,10 +35,14 @@ std::string PlaceName(const WMED_VALUE_PLACE& place) {
     static const char* const kObjects[] = {"Content Description", "Extended Content Description",
                                            "Metadata", "Metadata Library"};
     std::string name = kObjects[place.object];
-    if (place.copy > 0) name += " " + std::to_string(place.copy + 1);
+    const auto add = [&name](const char* label, unsigned number) {
+        name += label;
+        name += std::to_string(number);
+    };
+    if (place.copy > 0) add(" ", place.copy + 1u);
     if (place.object == WMED_IN_METADATA || place.object == WMED_IN_METADATA_LIBRARY)
-        name += ", stream " + std::to_string(place.stream);
-    if (place.language != 0) name += ", language " + std::to_string(place.language);
+        add(", stream ", place.stream);
+    if (place.language != 0) add(", language ", place.language);
     return name;
 }
 

@@ -124,7 +124,9 @@ TEST_F(HeaderValues, FindsWhatGetAttributeByNameFinds) {
         DWORD index = 99;
         EXPECT_EQ(values->FindValue(c.stream, reinterpret_cast<LPCWSTR>(c.name), &index), c.hr)
             << c.stream;
-        if (SUCCEEDED(c.hr)) EXPECT_EQ(index, c.index);
+        if (SUCCEEDED(c.hr)) {
+            EXPECT_EQ(index, c.index);
+        }
     }
 }
 

@@ -10,10 +10,6 @@ namespace {
 // The File ID of every built file (File Properties and Data Object).
 constexpr AsfGuid kFileId = asf_guids::FromText("70E5115A-1D0F-424B-9C6E-0123456789AB");
 
-void PutGuid(Bytes& out, const AsfGuid& guid) {
-    out.insert(out.end(), guid.bytes, guid.bytes + 16);
-}
-
 std::uint64_t Get(const Bytes& bytes, std::size_t at, int size) {
     std::uint64_t v = 0;
     for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes.at(at + i);
