@@ -133,6 +133,21 @@ class ProgramOnXvfb(unittest.TestCase):
         for path in (japanese, blanks, percent):
             self.assertEqual(tags(path), FOLDED, path)
 
+    def test_a_refused_drop_never_keeps_the_next_drop_of_files_out(self):
+        # A web link dragged onto the window is refused; each drop of files
+        # after one is still taken, again and again.
+        paths = [self.fixture("ffmpeg_fullwidth.wma", "song %d.wma" % n) for n in range(3)]
+        window = self.start()
+        for path in paths:
+            refused = self.drop(window, "https://example.com/song.wma", uris=True)
+            self.assertEqual(refused.returncode, 1, refused.stderr)
+            dropped = self.drop(window, path)
+            self.assertEqual(dropped.returncode, 0, dropped.stderr)
+        self.press(window, "Return")
+        self.assertEqual(self.exit_code(), 0)
+        for path in paths:
+            self.assertEqual(tags(path), FOLDED, path)
+
     def test_screenshot_of_the_open_dialog(self):
         path = self.fixture("日本語の曲　ファイル.wma")
         window = self.start(path)

@@ -6,7 +6,8 @@
 A separate X client: it owns XdndSelection, sends XdndEnter, XdndPosition and
 (once the target accepts) XdndDrop, answers the target's selection request
 with text/uri-list (file URIs, percent-encoded UTF-8, lines ending CRLF), and
-waits for XdndFinished. The drop point defaults to the middle of the window
+waits for XdndFinished; a refused drag ends with XdndLeave. It exits only once
+the server has carried out its last request. The drop point defaults to the middle of the window
 (root coordinates otherwise). With --uris the arguments are sent as they are,
 as URIs (to offer what is not a local file). Exit status: 0 if the target accepted the drop,
 1 if it refused it, 2 on a protocol failure or time-out.
@@ -156,6 +157,15 @@ def main():
     except TimeoutError as error:
         print("xdnd_drop: %s" % error, file=sys.stderr)
         return 2
+    finally:
+        # The X server drops what it has not yet read from a client whose
+        # connection has closed, and a flush only hands the requests to the
+        # socket. Without this round trip the XdndLeave of a refused drag,
+        # written just before exit, is often lost on a busy machine: the target
+        # then still sees this drag when the next one enters, and Qt refuses
+        # that one without even asking for its data.
+        dpy.sync()
+        dpy.close()
     return 0 if accepted else 1
 
 
