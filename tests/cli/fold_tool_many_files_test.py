@@ -33,6 +33,24 @@ def default_signals():
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
 
 
+def wait_until_caught(process, number, timeout=30):
+    """Waits until the process catches the signal (its handler is set), so that
+    a moment aimed at the run does not fall in the start-up, where the signal
+    would still end the process at once. False if it ended first."""
+    mask = 1 << (number - 1)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            with open("/proc/%d/status" % process.pid) as status:
+                for line in status:
+                    if line.startswith("SigCgt:") and int(line.split()[1], 16) & mask:
+                        return True
+        except FileNotFoundError:
+            return False
+        time.sleep(0.001)
+    return False
+
+
 def names():
     """The tree's files in the order of the walk, every other one to fold."""
     listed = []
@@ -150,6 +168,7 @@ class ManyFilesTest(unittest.TestCase):
                     process = subprocess.Popen([PROGRAM, "-j", "2", "lib"], cwd=root, stdout=out,
                                                stderr=err, stdin=subprocess.DEVNULL,
                                                preexec_fn=default_signals)
+                    wait_until_caught(process, number)
                     time.sleep(randomness.uniform(0.05, 0.6) * whole / (attempt + 1))
                     process.send_signal(number)
                     code = process.wait(timeout=120)
