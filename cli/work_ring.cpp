@@ -20,14 +20,12 @@ WorkRing::WorkRing(std::size_t capacity, unsigned workers, std::function<void(Fi
     : slots_(capacity), workers_(std::max(workers, 1u)), emit_(std::move(emit)),
       interrupted_(std::move(interrupted)), states_(capacity, kPending), limit_(capacity) {}
 
-bool WorkRing::CheckInterrupted() {
+bool WorkRing::Stopped() {
     if (stopped_.load(std::memory_order_relaxed)) return true;
     if (!interrupted_()) return false;
     Stop();
     return true;
 }
-
-bool WorkRing::Stopped() { return CheckInterrupted(); }
 
 FileSlot* WorkRing::Fill() {
     if (next_ == limit_) {

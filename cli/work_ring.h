@@ -59,7 +59,8 @@ public:
     void Complete(Range range, std::size_t processed);
 
     // Takes no more work: Fill gives null and Take false. Slots already taken
-    // are completed and emitted as usual.
+    // are completed and emitted as usual. Stopped also stops the ring once
+    // `interrupted` says so.
     void Stop();
     bool Stopped();
 
@@ -97,5 +98,4 @@ private:
     std::size_t limit_ = 0; // Fill waits on reaching it
 
     void EmitReady(std::unique_lock<std::mutex>& lock);
-    bool CheckInterrupted();
 };
