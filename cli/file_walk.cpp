@@ -1,11 +1,13 @@
 #include "file_walk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string_view>
 #include <type_traits>
 
 #include "identity_set.h"
+#include "look_ahead.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ private:
     IdentitySet seenFolders_;
     NativeString path_;                  // the path at hand, grown and cut back
     std::deque<FolderListing> listings_; // one for each depth, reused (a deque keeps them in place)
+    LookAhead lookAhead_;
 
     // `identity` is null for a path that cannot be looked at: such a file
     // cannot be found again, and the pass reports it.
@@ -51,7 +54,11 @@ private:
     void AddListedFile(const FolderEntry& entry, const std::uint64_t* device) {
         FileIdentity identity;
         if (entry.inodeKnown && device) {
-            if (sink_.Ahead()) LookUp(path_.c_str(), &identity);
+            if (sink_.Ahead() && lookAhead_.Wanted()) {
+                const auto start = std::chrono::steady_clock::now();
+                LookUp(path_.c_str(), &identity);
+                lookAhead_.Took(std::chrono::steady_clock::now() - start);
+            }
             identity = {*device, entry.inode};
             AddFile(ItemOrigin::Found, &identity);
             return;

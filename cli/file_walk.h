@@ -27,9 +27,7 @@ public:
     // After each folder's files.
     virtual void FolderDone() {}
     // True while the walk is well ahead of the work on its files. Then it
-    // looks each found file up before handing it on: that costs the walk
-    // time it has to spare, and on a cold disk it brings the file's inode in
-    // before a worker opens it.
+    // may look found files up before handing them on (see look_ahead.h).
     virtual bool Ahead() { return false; }
     // True once the walk should end early.
     virtual bool Stopped() { return false; }
