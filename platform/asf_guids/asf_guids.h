@@ -65,6 +65,8 @@ inline constexpr Guid kContentEncryptionObject = FromText("2211B3FB-BD23-11D2-B4
 inline constexpr Guid kExtendedContentEncryptionObject =
     FromText("298AE614-2622-4C17-B935-DAE07EE9289C");
 inline constexpr Guid kDigitalSignatureObject = FromText("2211B3FC-BD23-11D2-B4B7-00A0C955FC6E");
+// Beside the protection objects, but no mark of a protected file.
+inline constexpr Guid kContentBrandingObject = FromText("2211B3FA-BD23-11D2-B4B7-00A0C955FC6E");
 // At the top level and inside the Header Extension.
 inline constexpr Guid kPaddingObject = FromText("1806D474-CADF-4509-A4BA-9AABCB96AAE8");
 

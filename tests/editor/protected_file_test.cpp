@@ -78,7 +78,6 @@ TEST_P(ProtectedFile, IsReadButNeverChanged) {
 }
 
 using namespace asf_guids;
-constexpr asf_guids::Guid kContentBrandingObject = asf_guids::FromText("2211B3FA-BD23-11D2-B4B7-00A0C955FC6E");
 
 INSTANTIATE_TEST_SUITE_P(
     Objects, ProtectedFile,
