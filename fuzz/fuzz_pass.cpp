@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.h"
+#include "fold_to_half_width.h"
 #include "header_values.h"
 #include "pass_report.h"
 #include "fold_diff.h"
@@ -80,14 +81,10 @@ std::size_t FoldEveryValue(IWMMetadataEditor* editor, LPCWSTR path, bool* flushe
                                               reinterpret_cast<BYTE*>(text.data()), &read)) &&
                        read == length,
                    "a value's size and its read disagree");
+        // Unit by unit, so that a NUL inside the value does not end the fold.
         std::size_t changed = 0;
-        for (std::size_t i = 0; i < length / 2; ++i) {
-            const WCHAR unit = text[i];
-            if ((unit >= 0xFF01 && unit <= 0xFF5D) || unit == 0x3000) {
-                text[i] = unit == 0x3000 ? WCHAR(0x20) : WCHAR(unit - 0xFEE0);
-                ++changed;
-            }
-        }
+        for (std::size_t i = 0; i < length / 2; ++i)
+            if (FoldToHalfWidth(&text[i], 1)) ++changed;
         if (!changed) continue;
         const HRESULT set =
             values->SetTextValue(index, reinterpret_cast<const BYTE*>(text.data()), length);
