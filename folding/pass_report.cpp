@@ -57,11 +57,6 @@ void PassRecorder::Flushed(HRESULT result) {
 
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                       PassReport* report) {
-    if (!report) {
-        PassObserver nobody;
-        RunAttributePass(editor, path, mode, nobody);
-        return;
-    }
     PassRecorder recorder(*report);
     RunAttributePass(editor, path, mode, recorder);
 }

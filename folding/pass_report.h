@@ -43,6 +43,7 @@ private:
     PassReport& report_;
 };
 
-// The pass, recorded into `report` (which may be null: then nothing is kept).
+// The pass, recorded into `report`. ConvertFileTags is the pass that keeps
+// nothing.
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                       PassReport* report);
