@@ -26,8 +26,10 @@ void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units, bo
 
 namespace {
 
-void AppendValue(std::string& out, const WCHAR* text, std::size_t units) {
-    AppendShownValue(out, text, units);
+// The pass's names are ASCII.
+void AppendFoldedName(std::string& out, int index) {
+    for (const WCHAR* name = kFoldedAttributeNames[index]; *name; ++name)
+        out += static_cast<char>(*name);
 }
 
 } // namespace
@@ -44,12 +46,11 @@ void AppendChanges(std::string& line, const PassReport& report) {
         if (!ShowsAsChanged(attribute)) continue;
         const std::size_t units = attribute.length / 2;
         line += '\t';
-        for (const WCHAR* name = kFoldedAttributeNames[i]; *name; ++name)
-            line += static_cast<char>(*name);
+        AppendFoldedName(line, i);
         line += ": ";
-        AppendValue(line, attribute.before, units);
+        AppendShownValue(line, attribute.before, units);
         line += " \u2192 ";
-        AppendValue(line, attribute.after, units);
+        AppendShownValue(line, attribute.after, units);
     }
 }
 
@@ -59,8 +60,7 @@ std::string LeftLine(const std::string& displayPath, const PassReport& report) {
         const AttributeReport& attribute = report.attributes[i];
         if (!LeftUnread(attribute)) continue;
         reasons += reasons.empty() ? "" : "; ";
-        for (const WCHAR* name = kFoldedAttributeNames[i]; *name; ++name)
-            reasons += static_cast<char>(*name);
+        AppendFoldedName(reasons, i);
         reasons += ", " + LeftReason(attribute);
     }
     if (reasons.empty()) return {};
