@@ -57,6 +57,12 @@ bool LeftUnread(const AttributeReport& attribute) {
            attribute.outcome == AttributeOutcome::ReadFailed;
 }
 
+bool AnyLeftUnread(const PassReport& report) {
+    for (const AttributeReport& attribute : report.attributes)
+        if (LeftUnread(attribute)) return true;
+    return false;
+}
+
 namespace {
 
 const char* TypeName(WMT_ATTR_DATATYPE type) {
@@ -110,11 +116,8 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool pr
     if (FAILED(report.openResult)) return ClassifyOpenFailure(report.openResult, origin);
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
     if (report.changed && protectedFile) return {FileOutcome::Left, "protected: left as it is"};
-    if (!report.changed) {
-        for (const AttributeReport& attribute : report.attributes)
-            if (LeftUnread(attribute)) return {FileOutcome::Left, nullptr};
-        return {FileOutcome::Clean, nullptr};
-    }
+    if (!report.changed)
+        return {AnyLeftUnread(report) ? FileOutcome::Left : FileOutcome::Clean, nullptr};
     if (report.flushed) {
         if (FAILED(report.flushResult))
             return {FileOutcome::Failed, SaveFailureReason(report.flushResult)};

@@ -37,6 +37,8 @@ bool ShowsAsChanged(const AttributeReport& attribute);
 // True if the pass left the attribute as it is without knowing that it needs
 // nothing: too long for the pass, not text, or unreadable.
 bool LeftUnread(const AttributeReport& attribute);
+// True if the pass left any of its attributes so.
+bool AnyLeftUnread(const PassReport& report);
 
 // Why the attribute was left, e.g. "value too long (4098 bytes)", for an
 // attribute that LeftUnread; `length` 0 for TooLarge is over 65535 bytes.

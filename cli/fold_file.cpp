@@ -38,12 +38,6 @@ std::string Shown(NativeView path) {
     return display;
 }
 
-bool AnyLeft(const PassReport& report) {
-    for (const AttributeReport& attribute : report.attributes)
-        if (LeftUnread(attribute)) return true;
-    return false;
-}
-
 // What the file's result says, from its outcome: the problem line, or the
 // change line and the line for tags left (when they are described).
 // `anyLeft` says whether the pass left a tag unread.
@@ -105,6 +99,6 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     const PassReport& report = scratch->report;
     Describe(
         file, ClassifyPass(report, file.origin, recorder.IsProtected()), describeChanges,
-        AnyLeft(report), [&](std::string& line) { AppendChanges(line, report); },
+        AnyLeftUnread(report), [&](std::string& line) { AppendChanges(line, report); },
         [&](std::string* left) { *left = LeftLine(Shown(file.path), report); }, result);
 }
