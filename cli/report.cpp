@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "file_outcome.h"
+#include "tarnwick_version.h"
 #include "utf16.h"
 
 void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units, bool throughNuls) {
@@ -151,4 +152,4 @@ Exit status:
 )";
 }
 
-std::string VersionText() { return std::string(kProgramName) + " " TARNWICK_VERSION "\n"; }
+std::string VersionText() { return std::string(kProgramName) + " " TARNWICK_VERSION_TEXT "\n"; }
