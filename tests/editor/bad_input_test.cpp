@@ -56,10 +56,10 @@ HRESULT OpenAndCheck(const std::string& path, const Bytes& contents) {
     return hr;
 }
 
-FileSpec WithChildren(std::vector<Bytes> children) {
-    FileSpec spec;
-    spec.children = std::move(children);
-    return spec;
+FilePlan WithChildren(std::vector<Bytes> children) {
+    FilePlan plan;
+    plan.children = std::move(children);
+    return plan;
 }
 
 struct BadCase {
@@ -115,7 +115,7 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
         {"one child fewer counted", edit([](Bytes& b) { Set32(b, 24, Get32(b, 24) - 1); }), WMED_E_DAMAGED},
         {"no File Properties",
          [] {
-             FileSpec s;
+             FilePlan s;
              s.fileProperties = false;
              s.children = {StreamProperties()};
              return BuildFile(s);
@@ -123,7 +123,7 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
          WMED_E_DAMAGED},
         {"File Properties of 103 bytes",
          [] {
-             FileSpec s;
+             FilePlan s;
              s.fileProperties = false;
              s.children = {Object(kFilePropertiesGuid, Bytes(79, 0))};
              return BuildFile(s);
@@ -256,9 +256,9 @@ TEST(BadInput, ObjectAndAttributeLimitsMetAndExceededByOne) {
 // A header of exactly `headerSize` bytes: File Properties, then one Padding
 // Object filling the rest, left as a hole in a sparse file.
 void WriteSparseHeader(const std::string& path, std::uint64_t headerSize) {
-    FileSpec spec;
-    spec.children = {Padding(24)};
-    Bytes file = BuildFile(spec);
+    FilePlan plan;
+    plan.children = {Padding(24)};
+    Bytes file = BuildFile(plan);
     const std::size_t small = static_cast<std::size_t>(HeaderSize(file));
     const std::uint64_t paddingSize = 24 + (headerSize - small);
     Set64(file, 16, headerSize);

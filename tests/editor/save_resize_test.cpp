@@ -26,16 +26,16 @@ Bytes TaggedFile(PaddingAt padding, std::uint32_t flags = 2) {
     std::vector<Bytes> extension = {
         MetadataLibrary({{0, 0, u"WM/AlbumArtist", kString, Utf16(u"Artist")}})};
     if (padding == PaddingAt::Extension) extension.push_back(Padding(200));
-    FileSpec spec;
-    spec.children = {StreamProperties(), ContentDescription(Utf16(u"A title"), Utf16(u"Author")),
+    FilePlan plan;
+    plan.children = {StreamProperties(), ContentDescription(Utf16(u"A title"), Utf16(u"Author")),
                      ExtendedContent({{u"WM/AlbumTitle", kString, Utf16(u"Album")}}),
                      HeaderExtension(extension), UnknownObject(50)};
-    if (padding == PaddingAt::TopLevel) spec.children.push_back(Padding(200));
-    if (padding == PaddingAt::Small) spec.children.push_back(Padding(30));
-    spec.mediaBytes = 5000;
-    spec.flags = flags;
-    spec.trailer = Object(kSimpleIndexGuid, Bytes(40, 0x11));
-    return BuildFile(spec);
+    if (padding == PaddingAt::TopLevel) plan.children.push_back(Padding(200));
+    if (padding == PaddingAt::Small) plan.children.push_back(Padding(30));
+    plan.mediaBytes = 5000;
+    plan.flags = flags;
+    plan.trailer = Object(kSimpleIndexGuid, Bytes(40, 0x11));
+    return BuildFile(plan);
 }
 
 Bytes Tail(const Bytes& file) {
@@ -144,9 +144,9 @@ TEST(SaveResize, ABroadcastFileKeepsItsFileSizeField) {
 TEST(SaveResize, AddsAttributesAndTheObjectsToHoldThem) {
     TempFolder folder;
     const std::string path = folder.File("bare.wma");
-    FileSpec spec;
-    spec.children = {StreamProperties(), HeaderExtension({})};
-    const Bytes original = BuildFile(spec);
+    FilePlan plan;
+    plan.children = {StreamProperties(), HeaderExtension({})};
+    const Bytes original = BuildFile(plan);
     WriteFile(path, original);
     const Bytes guid = Guid("11223344-5566-7788-99AA-BBCCDDEEFF00");
 

@@ -211,31 +211,31 @@ Bytes DataObject(std::size_t mediaBytes) {
     return Object(kDataGuid, body);
 }
 
-Bytes BuildFile(const FileSpec& spec) {
+Bytes BuildFile(const FilePlan& plan) {
     std::vector<Bytes> children;
-    if (spec.fileProperties) children.push_back(FileProperties(0, spec.flags));
-    children.insert(children.end(), spec.children.begin(), spec.children.end());
+    if (plan.fileProperties) children.push_back(FileProperties(0, plan.flags));
+    children.insert(children.end(), plan.children.begin(), plan.children.end());
     Bytes file = Header(children);
-    Append(file, DataObject(spec.mediaBytes));
-    Append(file, spec.trailer);
-    if (spec.fileProperties) Set64(file, 30 + 40, file.size()); // File Size of the first child
+    Append(file, DataObject(plan.mediaBytes));
+    Append(file, plan.trailer);
+    if (plan.fileProperties) Set64(file, 30 + 40, file.size()); // File Size of the first child
     return file;
 }
 
 Bytes SimpleFile(std::vector<Bytes> children, std::size_t mediaBytes) {
-    FileSpec spec;
-    spec.children.push_back(StreamProperties());
-    spec.children.insert(spec.children.end(), children.begin(), children.end());
-    spec.mediaBytes = mediaBytes;
-    return BuildFile(spec);
+    FilePlan plan;
+    plan.children.push_back(StreamProperties());
+    plan.children.insert(plan.children.end(), children.begin(), children.end());
+    plan.mediaBytes = mediaBytes;
+    return BuildFile(plan);
 }
 
 Bytes File(const std::vector<Bytes>& headerChildren, bool keepFileSize) {
-    FileSpec spec;
-    spec.children = headerChildren;
-    spec.fileProperties = false;
-    spec.mediaBytes = 256;
-    Bytes file = BuildFile(spec);
+    FilePlan plan;
+    plan.children = headerChildren;
+    plan.fileProperties = false;
+    plan.mediaBytes = 256;
+    Bytes file = BuildFile(plan);
     const std::size_t fp = Find(file, kFilePropertiesGuid);
     if (!keepFileSize && fp != std::string::npos) Set64(file, fp + 40, file.size());
     return file;

@@ -122,14 +122,14 @@ Bytes DataObject(std::size_t mediaBytes = 256);
 // `fileProperties` is false), then `children`; then a Data Object holding
 // `mediaBytes` patterned bytes; then `trailer`. With File Properties, File
 // Size is the file's length.
-struct FileSpec {
+struct FilePlan {
     std::vector<Bytes> children;
     std::size_t mediaBytes = 200;
     std::uint32_t flags = 2;
     bool fileProperties = true;
     Bytes trailer;
 };
-Bytes BuildFile(const FileSpec& spec);
+Bytes BuildFile(const FilePlan& plan);
 
 // A file with a Stream Properties Object and the given attribute objects.
 Bytes SimpleFile(std::vector<Bytes> children, std::size_t mediaBytes = 200);
