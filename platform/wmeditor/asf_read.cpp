@@ -13,8 +13,10 @@ namespace wmeditor {
 
 namespace {
 
-// The first read; most headers fit in it whole.
-constexpr std::size_t kFirstReadBytes = 8192;
+// The first read: one page, into a page-aligned buffer. The headers that
+// ffmpeg, mutagen, kid3-cli and Windows write (0.7 to 4 KB) fit in it whole;
+// a larger one takes a second read.
+constexpr std::size_t kFirstReadBytes = 4096;
 
 HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* firstRead,
                      std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
@@ -25,12 +27,11 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
 
     // The first read goes to a buffer that lives as long as the editor, so
     // that no file pays for clearing it.
-    if (firstRead->size() < kFirstReadBytes) firstRead->resize(kFirstReadBytes);
-    const std::uint8_t* first = firstRead->data();
+    std::uint8_t* const first = PageAligned(firstRead, kFirstReadBytes);
     const std::size_t have = fileSize < kFirstReadBytes ? static_cast<std::size_t>(fileSize)
                                                         : kFirstReadBytes;
     std::size_t done = 0;
-    const IoStatus read = ReadFully(layer, handle, 0, firstRead->data(), have, &done);
+    const IoStatus read = ReadFully(layer, handle, 0, first, have, &done);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
     if (done != have) return WMED_E_CANNOT_READ;
     if (have < 16 || !asf_guids::GuidAt(first, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
@@ -59,6 +60,13 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
 }
 
 } // namespace
+
+std::uint8_t* PageAligned(std::vector<std::uint8_t>* buffer, std::size_t bytes) {
+    constexpr std::size_t kPage = 4096;
+    if (buffer->size() < bytes + kPage - 1) buffer->resize(bytes + kPage - 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer->data());
+    return buffer->data() + ((kPage - at % kPage) % kPage);
+}
 
 IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                    std::size_t size, std::size_t* done) {

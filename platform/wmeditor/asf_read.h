@@ -16,6 +16,11 @@ namespace wmeditor {
 IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                    std::size_t size, std::size_t* done);
 
+// The start of `bytes` bytes in `buffer` that begins on a page boundary: a
+// read into memory just past one costs the system several times as much.
+// The buffer grows if it must, and is not cleared.
+std::uint8_t* PageAligned(std::vector<std::uint8_t>* buffer, std::size_t bytes);
+
 // Opens the file, checks that it is a regular file before reading anything,
 // reads its Header Object (and the Data Object's GUID after it, nothing more of
 // the media), parses it and closes the file. On success `header` holds exactly

@@ -26,11 +26,11 @@ HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& fil
     if (!now.regular || !SameIdentity(now, file.stat) || now.size != file.stat.size)
         return WMED_E_CHANGED_ON_DISK;
     const std::vector<std::uint8_t>& header = *file.header;
-    scratch->resize(header.size());
+    std::uint8_t* const again = PageAligned(scratch, header.size());
     std::size_t done = 0;
-    const IoStatus read = ReadFully(layer, handle, 0, scratch->data(), header.size(), &done);
+    const IoStatus read = ReadFully(layer, handle, 0, again, header.size(), &done);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
-    if (done != header.size() || std::memcmp(scratch->data(), header.data(), done) != 0)
+    if (done != header.size() || std::memcmp(again, header.data(), done) != 0)
         return WMED_E_CHANGED_ON_DISK;
     return S_OK;
 }

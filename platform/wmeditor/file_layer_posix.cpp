@@ -185,7 +185,8 @@ public:
 private:
     IoStatus OpenWith(const WCHAR* path, int access, FileHandle* handle) {
         *handle = kNoHandle;
-        std::string name;
+        // Kept from call to call on each thread: no allocation per file.
+        thread_local std::string name;
         if (!NativeNameFromUtf16(path, &name)) return IoStatus::BadPath;
         int fd;
         do fd = open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
