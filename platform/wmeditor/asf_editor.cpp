@@ -58,6 +58,7 @@ public:
         return Guarded([&]() -> HRESULT {
             if (!path) return E_POINTER;
             if (open_) return WMED_E_FILE_OPEN;
+            lastLookUp_.Forget();
             const HRESULT hr =
                 ReadHeaderFile(layer_, path, &firstRead_, &document_.saved, &document_.model, &stat_);
             if (FAILED(hr)) {
@@ -79,6 +80,7 @@ public:
         if (!open_) return WMED_E_NO_FILE;
         open_ = false;
         protectedFile_ = false;
+        lastLookUp_.Forget();
         document_.Clear();
         path_.clear();
         return S_OK;
@@ -88,6 +90,7 @@ public:
         return Guarded([&]() -> HRESULT {
             if (!open_) return WMED_E_NO_FILE;
             if (!document_.Changed()) return S_OK;
+            lastLookUp_.Forget();
             const SavedFile file{path_.c_str(), stat_, &document_.saved};
             FileStat written = stat_;
             const HRESULT hr =
@@ -112,8 +115,7 @@ public:
         if (!streamNumber || !name || !type || !length) return E_POINTER;
         if (!open_) return WMED_E_NO_FILE;
         const std::uint8_t* header = document_.current.data();
-        const AsfAttribute* found =
-            FindAttribute(document_.model, header, *streamNumber, name, NameUnits(name));
+        const AsfAttribute* found = lastLookUp_.Find(document_.model, header, *streamNumber, name);
         if (!found) return WMED_E_NOT_FOUND;
         OutgoingValue out;
         const HRESULT hr = ValueForCaller(header, *found, &out);
@@ -138,6 +140,7 @@ public:
             if (!name) return E_POINTER;
             if (!open_) return WMED_E_NO_FILE;
             if (protectedFile_) return WMED_E_PROTECTED;
+            lastLookUp_.Forget();
             return SetAttributeValue(document_, streamNumber, name, type, value, length);
         });
     }
@@ -171,6 +174,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
         if (!open_) return WMED_E_NO_FILE;
         if (protectedFile_) return WMED_E_PROTECTED;
+        lastLookUp_.Forget();
         return SetTextValueAt(document_, index, value, length);
     }
 
@@ -186,6 +190,7 @@ private:
     HeaderDocument document_;
     std::vector<std::uint8_t> scratch_;
     std::vector<std::uint8_t> firstRead_;
+    LastLookUp lastLookUp_; // forgotten at every change of document_
 };
 
 } // namespace

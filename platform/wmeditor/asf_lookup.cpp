@@ -1,5 +1,7 @@
 #include "asf_lookup.h"
 
+#include <cstring>
+
 #include "asf_bytes.h"
 
 namespace wmeditor {
@@ -77,6 +79,22 @@ const AsfAttribute* FindAttribute(const AsfHeader& model, const std::uint8_t* he
                 return a;
     }
     return nullptr;
+}
+
+const AsfAttribute* LastLookUp::Find(const AsfHeader& model, const std::uint8_t* header,
+                                     std::uint16_t stream, const WCHAR* name) {
+    const std::size_t units = NameUnits(name);
+    if (known_ && stream == stream_ && units == units_ &&
+        std::memcmp(name, name_, units * sizeof(WCHAR)) == 0)
+        return found_;
+    found_ = FindAttribute(model, header, stream, name, units);
+    known_ = units <= kMostUnits;
+    if (known_) {
+        stream_ = stream;
+        units_ = units;
+        std::memcpy(name_, name, units * sizeof(WCHAR));
+    }
+    return found_;
 }
 
 } // namespace wmeditor

@@ -31,4 +31,22 @@ bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, cons
 const AsfAttribute* FindAttribute(const AsfHeader& model, const std::uint8_t* header,
                                   std::uint16_t stream, const WCHAR* name, std::size_t units);
 
+// FindAttribute that remembers its last answer: a caller asks for a value's
+// size and then for the value, by the same name. Forget whenever the header
+// or its model changes.
+class LastLookUp {
+public:
+    const AsfAttribute* Find(const AsfHeader& model, const std::uint8_t* header,
+                             std::uint16_t stream, const WCHAR* name);
+    void Forget() { known_ = false; }
+
+private:
+    static constexpr std::size_t kMostUnits = 64; // longer names are not remembered
+    bool known_ = false;
+    std::uint16_t stream_ = 0;
+    std::size_t units_ = 0;
+    WCHAR name_[kMostUnits];
+    const AsfAttribute* found_ = nullptr;
+};
+
 } // namespace wmeditor

@@ -166,5 +166,46 @@ TEST(GetAttribute, SizeQueryThenBuffersOfEverySize) {
     EXPECT_EQ(stream, 0);
 }
 
+// The editor remembers its last look-up (the pass asks for a size, then the
+// value); every change must make it look again.
+TEST(GetAttribute, AsksAgainAfterEveryChange) {
+    TempFolder folder;
+    const std::string first = folder.File("first.wma");
+    const std::string second = folder.File("second.wma");
+    WriteFile(first, SimpleFile({ContentDescription(Utf16(u"Song")),
+                                 ExtendedContent({{u"WM/AlbumTitle", kString, Utf16(u"Album")}})}));
+    WriteFile(second, SimpleFile({ContentDescription(Utf16(u"Other"))}));
+    EditorHarness h;
+    ASSERT_EQ(h.Open(first), S_OK);
+    EXPECT_EQ(h.Get(u"Title").bytes, Utf16(u"Song"));
+
+    // A longer value lays the header out anew.
+    ASSERT_EQ(h.SetText(u"Title", u"A much longer song title"), S_OK);
+    EXPECT_EQ(h.Get(u"Title").bytes, Utf16(u"A much longer song title"));
+    ASSERT_EQ(h.SetText(u"WM/AlbumTitle", u"New album"), S_OK);
+    EXPECT_EQ(h.Get(u"WM/AlbumTitle").bytes, Utf16(u"New album"));
+    ASSERT_EQ(h.Flush(), S_OK);
+    EXPECT_EQ(h.Get(u"Title").bytes, Utf16(u"A much longer song title"));
+
+    // The same buffer holding another name, then a name that is not there.
+    WCHAR name[16] = u"Title";
+    WORD stream = 0;
+    WMT_ATTR_DATATYPE type;
+    WORD length = 0;
+    ASSERT_EQ(h.info->GetAttributeByName(&stream, name, &type, nullptr, &length), S_OK);
+    EXPECT_EQ(length, Utf16(u"A much longer song title").size());
+    std::u16string(u"WM/AlbumTitle").copy(name, 13);
+    name[13] = 0;
+    ASSERT_EQ(h.info->GetAttributeByName(&stream, name, &type, nullptr, &length), S_OK);
+    EXPECT_EQ(length, Utf16(u"New album").size());
+    EXPECT_EQ(h.Get(u"Author").hr, WMED_E_NOT_FOUND);
+
+    // Another file under the same names.
+    ASSERT_EQ(h.Close(), S_OK);
+    ASSERT_EQ(h.Open(second), S_OK);
+    EXPECT_EQ(h.Get(u"Title").bytes, Utf16(u"Other"));
+    EXPECT_EQ(h.Get(u"WM/AlbumTitle").hr, WMED_E_NOT_FOUND);
+}
+
 } // namespace
 } // namespace editortest
