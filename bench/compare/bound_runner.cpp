@@ -1,5 +1,7 @@
 #include "bound_runner.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,18 @@ std::uint8_t* PageAligned(std::size_t bytes) {
 }
 
 } // namespace
+
+std::size_t ReadHeader(int fd, std::uint8_t* header) {
+    ssize_t got = pread(fd, header, kFirstRead, 0);
+    if (got < 0) return 0;
+    const std::uint64_t size = HeaderSize(header, static_cast<std::size_t>(got));
+    if (size == 0) return 0;
+    if (std::uint64_t(got) < size) {
+        const ssize_t rest = pread(fd, header + got, size - got, got);
+        got = rest > 0 ? got + rest : got;
+    }
+    return std::uint64_t(got) >= size ? static_cast<std::size_t>(size) : 0;
+}
 
 int RunOverFiles(int argc, char** argv, FoldOne fold) {
     int first = 1;

@@ -17,6 +17,11 @@ struct Buffers {
 // Folds one file; false if it could not be opened or parsed (left as it was).
 using FoldOne = bool (*)(const char* path, const Buffers& buffers);
 
+// Reads the whole header of the open file into `header` (kMaxHeader bytes):
+// one read of kFirstRead bytes, a second one only for a larger header. Its
+// size, or 0 if it is not a whole ASF header.
+std::size_t ReadHeader(int fd, std::uint8_t* header);
+
 // Runs `fold` over the files of the command line. Exit status 0, or 1 if a
 // file failed, or 2 on bad usage.
 int RunOverFiles(int argc, char** argv, FoldOne fold);

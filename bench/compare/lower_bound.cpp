@@ -17,24 +17,11 @@
 
 namespace {
 
-// Reads the whole header into `header`; its size, or 0.
-std::size_t ReadHeader(int fd, std::uint8_t* header) {
-    ssize_t got = pread(fd, header, bound::kFirstRead, 0);
-    if (got < 0) return 0;
-    const std::uint64_t size = bound::HeaderSize(header, static_cast<std::size_t>(got));
-    if (size == 0) return 0;
-    if (std::uint64_t(got) < size) {
-        const ssize_t rest = pread(fd, header + got, size - got, got);
-        got = rest > 0 ? got + rest : got;
-    }
-    return std::uint64_t(got) >= size ? static_cast<std::size_t>(size) : 0;
-}
-
 bool FoldFile(const char* path, const bound::Buffers& buffers) {
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = false;
-    if (const std::size_t size = ReadHeader(fd, buffers.header)) {
+    if (const std::size_t size = bound::ReadHeader(fd, buffers.header)) {
         std::memcpy(buffers.folded, buffers.header, size);
         const bound::Changes changes = bound::FoldHeader(buffers.header, size, buffers.folded);
         ok = changes.parsed;

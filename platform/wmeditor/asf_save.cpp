@@ -179,13 +179,17 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
         hr = CheckUnchanged(layer, original, file, scratch);
         FileStat named;
         if (SUCCEEDED(hr)) {
-            if (layer.StatPath(target.c_str(), &named) != IoStatus::Ok)
-                hr = WMED_E_WRITE;
+            const IoStatus stated = layer.StatPath(target.c_str(), &named);
+            if (stated != IoStatus::Ok)
+                hr = FailureFrom(WMED_E_WRITE, stated);
             else if (!SameIdentity(named, file.stat))
                 hr = WMED_E_CHANGED_ON_DISK;
         }
-        written = SUCCEEDED(hr) && layer.Stat(temp, newStat) == IoStatus::Ok;
-        if (!written && SUCCEEDED(hr)) hr = WMED_E_WRITE;
+        if (SUCCEEDED(hr)) {
+            const IoStatus stated = layer.Stat(temp, newStat);
+            if (stated != IoStatus::Ok) hr = FailureFrom(WMED_E_WRITE, stated);
+        }
+        written = SUCCEEDED(hr);
     }
     const IoStatus closed = layer.Close(temp);
     layer.Close(original);

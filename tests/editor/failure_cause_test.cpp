@@ -38,6 +38,7 @@ const Step kSteps[] = {
     {"CreateTempBeside", false, u"A title that no padding can take"},
     {"WriteAt", false, u"A title that no padding can take"},
     {"Sync", false, u"A title that no padding can take"},
+    {"StatPath", false, u"A title that no padding can take"},
     {"RenameOver", false, u"A title that no padding can take"},
 };
 
