@@ -40,55 +40,71 @@ std::basic_string<WCHAR> NativeNameToUtf16(std::string_view bytes) {
     return text;
 }
 
+// Both conversions size the output for the longest result first and write
+// through a pointer: a name is converted at every open, and per unit a
+// push_back costs several times the conversion itself.
+
 void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
-    std::basic_string<WCHAR>& text = *out;
-    text.clear();
-    text.reserve(bytes.size());
+    out->resize(bytes.size()); // never more units than bytes
+    WCHAR* const begin = out->data();
+    WCHAR* text = begin;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (s[i] < 0x80) { // most names are mostly ASCII
-            text += static_cast<WCHAR>(s[i++]);
+            *text++ = static_cast<WCHAR>(s[i++]);
             continue;
         }
         char32_t code;
         const int length = SequenceLength(s + i, bytes.size() - i, &code);
         if (length == 0) {
-            text += static_cast<WCHAR>(0xDC00 + s[i]);
+            *text++ = static_cast<WCHAR>(0xDC00 + s[i]);
             ++i;
             continue;
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            text += static_cast<WCHAR>(0xD800 + (code >> 10));
-            text += static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
+            *text++ = static_cast<WCHAR>(0xD800 + (code >> 10));
+            *text++ = static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
         } else {
-            text += static_cast<WCHAR>(code);
+            *text++ = static_cast<WCHAR>(code);
         }
         i += length;
     }
+    out->resize(static_cast<std::size_t>(text - begin));
 }
 
 bool NativeNameFromUtf16(const WCHAR* text, std::string* bytes) {
-    bytes->clear();
+    std::size_t units = 0;
+    while (text[units] != 0) ++units;
+    bytes->resize(3 * units); // a unit takes 3 bytes at most, a pair 4
+    char* const begin = bytes->data();
+    char* out = begin;
     bool escaped = false;
-    for (std::size_t i = 0; text[i] != 0; ++i) {
+    for (std::size_t i = 0; i < units; ++i) {
         const char32_t u = static_cast<char16_t>(text[i]);
         if (u < 0x80) { // most names are mostly ASCII
-            bytes->push_back(static_cast<char>(u));
+            *out++ = static_cast<char>(u);
         } else if (u >= 0xD800 && u <= 0xDBFF) {
             const char32_t next = static_cast<char16_t>(text[i + 1]);
-            if (next < 0xDC00 || next > 0xDFFF) return false;
-            EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), bytes);
+            if (next < 0xDC00 || next > 0xDFFF) {
+                bytes->clear();
+                return false;
+            }
+            out += EncodeUtf8(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00), out);
             ++i;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            if (u < 0xDC80 || u > 0xDCFF) return false;
-            bytes->push_back(static_cast<char>(u - 0xDC00));
+            if (u < 0xDC80 || u > 0xDCFF) {
+                bytes->clear();
+                return false;
+            }
+            *out++ = static_cast<char>(u - 0xDC00);
             escaped = true;
         } else {
-            EncodeUtf8(u, bytes);
+            out += EncodeUtf8(u, out);
         }
     }
+    bytes->resize(static_cast<std::size_t>(out - begin));
     if (!escaped) return true;
     // Escaped bytes must stay undecodable, or two texts would name one file.
     return NativeNameToUtf16(*bytes) == text;
