@@ -1,5 +1,6 @@
 #include "asf_lookup.h"
 
+#include <bit>
 #include <cstring>
 
 #include "asf_bytes.h"
@@ -20,15 +21,31 @@ bool EqualsAscii(const WCHAR* name, std::size_t units, const char* ascii) {
     return ascii[i] == '\0';
 }
 
-const AsfAttribute* FirstFrom(const AsfHeader& model, const std::uint8_t* header,
-                              AttributeSource source, std::uint16_t stream, const WCHAR* name,
-                              std::size_t units) {
-    for (const AsfAttribute& a : model.attributes) {
-        if (a.source != source || a.stream != stream) continue;
-        if (source == AttributeSource::ContentDescription && a.valueLength == 0) continue;
-        if (NameMatches(header, a, name, units)) return &a;
+// Each source's place in the look-up order, at the file level and at a
+// stream; kNotLooked where that level does not look.
+constexpr int kNotLooked = 3;
+constexpr int kFileLevelRank[] = {0, 1, kNotLooked, 2}; // by AttributeSource
+constexpr int kStreamRank[] = {kNotLooked, kNotLooked, 0, 1};
+static_assert(static_cast<int>(AttributeSource::ContentDescription) == 0 &&
+              static_cast<int>(AttributeSource::ExtendedContentDescription) == 1 &&
+              static_cast<int>(AttributeSource::Metadata) == 2 &&
+              static_cast<int>(AttributeSource::MetadataLibrary) == 3);
+
+// A descriptor's or a record's stored name, without its trailing NULs, is
+// exactly `name`.
+bool RecordNameIs(const std::uint8_t* header, const AsfAttribute& attribute, const WCHAR* name,
+                  std::size_t units) {
+    if (attribute.nameLength % 2 != 0 || attribute.nameLength < 2 * units) return false;
+    const std::uint8_t* stored = header + attribute.nameOffset;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (std::memcmp(stored, name, 2 * units) != 0) return false; // the stored order
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            if (LoadU16(stored + 2 * i) != static_cast<std::uint16_t>(name[i])) return false;
     }
-    return nullptr;
+    for (std::size_t i = units; i < attribute.nameLength / 2u; ++i)
+        if (LoadU16(stored + 2 * i) != 0) return false;
+    return true;
 }
 
 } // namespace
@@ -44,8 +61,13 @@ std::size_t NameUnits(const WCHAR* name) {
 }
 
 int ContentDescriptionField(const WCHAR* name, std::size_t units) {
-    for (int field = 0; field < kContentDescriptionFields; ++field)
-        if (EqualsAscii(name, units, kContentDescriptionNames[field])) return field;
+    if (units == 0) return -1;
+    // The five names begin with five different letters.
+    for (int field = 0; field < kContentDescriptionFields; ++field) {
+        const char* const fieldName = kContentDescriptionNames[field];
+        if (static_cast<std::uint16_t>(name[0]) == static_cast<std::uint8_t>(fieldName[0]))
+            return EqualsAscii(name, units, fieldName) ? field : -1;
+    }
     return -1;
 }
 
@@ -53,40 +75,38 @@ bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, cons
                  std::size_t units) {
     if (attribute.source == AttributeSource::ContentDescription)
         return EqualsAscii(name, units, kContentDescriptionNames[attribute.field]);
-    if (attribute.nameLength % 2 != 0) return false;
-    const std::uint8_t* stored = header + attribute.nameOffset;
-    std::size_t storedUnits = attribute.nameLength / 2;
-    while (storedUnits > 0 && LoadU16(stored + 2 * (storedUnits - 1)) == 0) --storedUnits;
-    if (storedUnits != units) return false;
-    for (std::size_t i = 0; i < units; ++i)
-        if (LoadU16(stored + 2 * i) != static_cast<std::uint16_t>(name[i])) return false;
-    return true;
+    return RecordNameIs(header, attribute, name, units);
 }
 
+// One pass over the attributes, keeping the match that comes first in the
+// look-up order, and of those the first in the file.
 const AsfAttribute* FindAttribute(const AsfHeader& model, const std::uint8_t* header,
                                   std::uint16_t stream, const WCHAR* name, std::size_t units) {
-    static const AttributeSource kFileLevel[] = {AttributeSource::ContentDescription,
-                                                 AttributeSource::ExtendedContentDescription,
-                                                 AttributeSource::MetadataLibrary};
-    static const AttributeSource kStreamLevel[] = {AttributeSource::Metadata,
-                                                   AttributeSource::MetadataLibrary};
-    if (stream == 0) {
-        for (AttributeSource source : kFileLevel)
-            if (const AsfAttribute* a = FirstFrom(model, header, source, 0, name, units)) return a;
-    } else {
-        for (AttributeSource source : kStreamLevel)
-            if (const AsfAttribute* a = FirstFrom(model, header, source, stream, name, units))
-                return a;
+    const int* const rankOf = stream == 0 ? kFileLevelRank : kStreamRank;
+    // A Content Description field matches by its place, found once here.
+    const int field = stream == 0 ? ContentDescriptionField(name, units) : -1;
+    const AsfAttribute* found = nullptr;
+    int foundRank = kNotLooked;
+    for (const AsfAttribute& a : model.attributes) {
+        const int rank = rankOf[static_cast<int>(a.source)];
+        if (rank >= foundRank || a.stream != stream) continue;
+        if (a.source == AttributeSource::ContentDescription) {
+            // An empty field counts as absent.
+            if (a.field != static_cast<std::uint32_t>(field) || a.valueLength == 0) continue;
+        } else if (!RecordNameIs(header, a, name, units)) {
+            continue;
+        }
+        found = &a;
+        foundRank = rank;
+        if (rank == 0) break;
     }
-    return nullptr;
+    return found;
 }
 
 const AsfAttribute* LastLookUp::Find(const AsfHeader& model, const std::uint8_t* header,
                                      std::uint16_t stream, const WCHAR* name) {
+    if (known_ && stream == stream_ && IsLastName(name)) return found_;
     const std::size_t units = NameUnits(name);
-    if (known_ && stream == stream_ && units == units_ &&
-        std::memcmp(name, name_, units * sizeof(WCHAR)) == 0)
-        return found_;
     found_ = FindAttribute(model, header, stream, name, units);
     known_ = units <= kMostUnits;
     if (known_) {
@@ -95,6 +115,14 @@ const AsfAttribute* LastLookUp::Find(const AsfHeader& model, const std::uint8_t*
         std::memcpy(name_, name, units * sizeof(WCHAR));
     }
     return found_;
+}
+
+bool LastLookUp::IsLastName(const WCHAR* name) const {
+    // name_ holds no NUL, so a shorter name differs at its own NUL, and
+    // nothing is read past it.
+    for (std::size_t i = 0; i < units_; ++i)
+        if (name[i] != name_[i]) return false;
+    return name[units_] == 0;
 }
 
 } // namespace wmeditor

@@ -41,6 +41,8 @@ public:
     void Forget() { known_ = false; }
 
 private:
+    bool IsLastName(const WCHAR* name) const;
+
     static constexpr std::size_t kMostUnits = 64; // longer names are not remembered
     bool known_ = false;
     std::uint16_t stream_ = 0;
