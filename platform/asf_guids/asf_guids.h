@@ -43,9 +43,13 @@ constexpr Guid FromText(const char* text) {
     return guid;
 }
 
-// True if the 16 bytes at `at` are `guid`.
+// True if the 16 bytes at `at` are `guid`. Two 8-byte loads a side, not a
+// call to memcmp: the parser asks this of every object against every kind.
 inline bool GuidAt(const std::uint8_t* at, const Guid& guid) {
-    return std::memcmp(at, guid.bytes, 16) == 0;
+    std::uint64_t stored[2], wanted[2];
+    std::memcpy(stored, at, 16);
+    std::memcpy(wanted, guid.bytes, 16);
+    return ((stored[0] ^ wanted[0]) | (stored[1] ^ wanted[1])) == 0;
 }
 
 // Top-level objects of the file.
