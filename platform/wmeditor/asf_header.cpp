@@ -1,5 +1,7 @@
 #include "asf_header.h"
 
+#include <cstring>
+
 #include <asf_guids.h>
 
 #include "asf_bytes.h"
@@ -77,8 +79,14 @@ constexpr ObjectRule kObjectRules[] = {
 };
 
 ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {
+    // Every object is asked against every rule: their first 8 bytes differ, so
+    // those alone are compared until one matches.
+    std::uint64_t head;
+    std::memcpy(&head, guid, sizeof head);
     for (const ObjectRule& rule : kObjectRules) {
-        if (!asf_guids::GuidAt(guid, *rule.guid)) continue;
+        std::uint64_t ruleHead;
+        std::memcpy(&ruleHead, rule.guid->bytes, sizeof ruleHead);
+        if (ruleHead != head || !asf_guids::GuidAt(guid, *rule.guid)) continue;
         const bool fits = rule.where == Placement::Anywhere ||
                           (rule.where == Placement::TopLevel) == topLevel;
         return fits ? rule.kind : ObjectKind::Other;
