@@ -189,14 +189,15 @@ HRESULT AddRecord(HeaderDocument& d, const RecordObject& to, const WCHAR* name, 
 } // namespace
 
 HRESULT SetAttributeValue(HeaderDocument& d, WORD stream, const WCHAR* name,
-                          WMT_ATTR_DATATYPE type, const BYTE* value, WORD length) {
+                          const AsfAttribute* found, WMT_ATTR_DATATYPE type, const BYTE* value,
+                          WORD length) {
     const std::size_t units = NameUnits(name);
     if (units == 0 || (units + 1) * 2 > 0xFFFF) return WMED_E_BAD_VALUE;
     if (!value) {
         if (length != 0) return E_POINTER;
         value = kNoBytes;
     }
-    if (const AsfAttribute* found = FindAttribute(d.model, d.current.data(), stream, name, units))
+    if (found)
         return Replace(d, static_cast<std::size_t>(found - d.model.attributes.data()), type, value,
                        length);
     if (stream != 0) return WMED_E_UNSUPPORTED;

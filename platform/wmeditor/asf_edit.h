@@ -16,8 +16,10 @@ namespace wmeditor {
 // Header Extension). If the header's size changes, a Padding Object absorbs
 // the difference where one can, and otherwise the File Size is set to the new
 // file length. The same value again changes nothing. On failure the copy is
-// left as it was.
+// left as it was. `found` is what FindAttribute gives for that stream and name
+// in the document, which the caller may have from its last look-up.
 HRESULT SetAttributeValue(HeaderDocument& document, WORD stream, const WCHAR* name,
-                          WMT_ATTR_DATATYPE type, const BYTE* value, WORD length);
+                          const AsfAttribute* found, WMT_ATTR_DATATYPE type, const BYTE* value,
+                          WORD length);
 
 } // namespace wmeditor

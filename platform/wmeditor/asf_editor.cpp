@@ -140,8 +140,11 @@ public:
             if (!name) return E_POINTER;
             if (!open_) return WMED_E_NO_FILE;
             if (protectedFile_) return WMED_E_PROTECTED;
+            // The pass sets the value it has just read: the same look-up.
+            const AsfAttribute* found =
+                lastLookUp_.Find(document_.model, document_.current.data(), streamNumber, name);
             lastLookUp_.Forget();
-            return SetAttributeValue(document_, streamNumber, name, type, value, length);
+            return SetAttributeValue(document_, streamNumber, name, found, type, value, length);
         });
     }
 
