@@ -50,8 +50,10 @@ void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
     WCHAR* text = begin;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
+    for (; i < bytes.size() && s[i] < 0x80; ++i) text[i] = static_cast<WCHAR>(s[i]);
+    text += i;
     while (i < bytes.size()) {
-        if (s[i] < 0x80) { // most names are mostly ASCII
+        if (s[i] < 0x80) {
             *text++ = static_cast<WCHAR>(s[i++]);
             continue;
         }
@@ -76,14 +78,21 @@ void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
 
 bool NativeNameFromUtf16(const WCHAR* text, std::string* bytes) {
     std::size_t units = 0;
-    while (text[units] != 0) ++units;
+    char16_t seen = 0; // every unit or-ed together
+    for (; text[units] != 0; ++units) seen |= static_cast<char16_t>(text[units]);
+    if (seen < 0x80) { // ASCII alone, as most names are
+        bytes->resize(units);
+        char* const ascii = bytes->data();
+        for (std::size_t i = 0; i < units; ++i) ascii[i] = static_cast<char>(text[i]);
+        return true;
+    }
     bytes->resize(3 * units); // a unit takes 3 bytes at most, a pair 4
     char* const begin = bytes->data();
     char* out = begin;
     bool escaped = false;
     for (std::size_t i = 0; i < units; ++i) {
         const char32_t u = static_cast<char16_t>(text[i]);
-        if (u < 0x80) { // most names are mostly ASCII
+        if (u < 0x80) {
             *out++ = static_cast<char>(u);
         } else if (u >= 0xD800 && u <= 0xDBFF) {
             const char32_t next = static_cast<char16_t>(text[i + 1]);
