@@ -1,6 +1,6 @@
 #include "asf_header.h"
 
-#include <cstring>
+#include <iterator>
 
 #include <asf_guids.h>
 
@@ -78,15 +78,26 @@ constexpr ObjectRule kObjectRules[] = {
      nullptr, {}, nullptr},
 };
 
+// The first 8 bytes of each rule's GUID, as LoadU64 reads them: they differ
+// from rule to rule, so an object is compared with these alone until one
+// matches.
+struct RuleHeads {
+    std::uint64_t head[std::size(kObjectRules)];
+};
+constexpr RuleHeads kRuleHeads = [] {
+    RuleHeads heads{};
+    for (std::size_t i = 0; i < std::size(kObjectRules); ++i)
+        for (int b = 0; b < 8; ++b)
+            heads.head[i] |= std::uint64_t{kObjectRules[i].guid->bytes[b]} << (8 * b);
+    return heads;
+}();
+
 ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {
-    // Every object is asked against every rule: their first 8 bytes differ, so
-    // those alone are compared until one matches.
-    std::uint64_t head;
-    std::memcpy(&head, guid, sizeof head);
-    for (const ObjectRule& rule : kObjectRules) {
-        std::uint64_t ruleHead;
-        std::memcpy(&ruleHead, rule.guid->bytes, sizeof ruleHead);
-        if (ruleHead != head || !asf_guids::GuidAt(guid, *rule.guid)) continue;
+    const std::uint64_t head = LoadU64(guid);
+    for (std::size_t i = 0; i < std::size(kObjectRules); ++i) {
+        if (kRuleHeads.head[i] != head) continue;
+        const ObjectRule& rule = kObjectRules[i];
+        if (!asf_guids::GuidAt(guid, *rule.guid)) continue;
         const bool fits = rule.where == Placement::Anywhere ||
                           (rule.where == Placement::TopLevel) == topLevel;
         return fits ? rule.kind : ObjectKind::Other;
@@ -94,10 +105,17 @@ ObjectKind Classify(const std::uint8_t* guid, bool topLevel) {
     return ObjectKind::Other;
 }
 
+// The rules begin with one for each kind after Other, in the kinds' order;
+// the first for Protection stands for all four.
+constexpr bool RulesInKindOrder() {
+    for (int kind = 1; kind <= static_cast<int>(ObjectKind::Protection); ++kind)
+        if (static_cast<int>(kObjectRules[kind - 1].kind) != kind) return false;
+    return true;
+}
+static_assert(RulesInKindOrder());
+
 const ObjectRule* RuleFor(ObjectKind kind) {
-    for (const ObjectRule& rule : kObjectRules)
-        if (rule.kind == kind) return &rule;
-    return nullptr;
+    return kind == ObjectKind::Other ? nullptr : &kObjectRules[static_cast<int>(kind) - 1];
 }
 
 // Descriptors and records only: the Content Description fields do not count.
@@ -114,13 +132,14 @@ HRESULT ReadContentDescription(ParseState& state, const AsfObject& object, std::
     if (object.size < kContentDescriptionFixedBytes) return WMED_E_DAMAGED;
     ByteCursor cursor(state.bytes, object.offset, object.offset + object.size);
     std::size_t value = object.offset + ContentDescriptionLayout::kStringsAt;
+    // Each attribute is read in its place in the model: a failed parse leaves
+    // the model incomplete, which is never used.
     for (int field = 0; field < kContentDescriptionFields; ++field) {
-        AsfAttribute a{};
+        AsfAttribute& a = state.out->attributes.emplace_back();
         a.source = source;
         a.object = index;
         if (!ReadContentDescriptionField(cursor, object.offset, field, &value, &a))
             return WMED_E_DAMAGED;
-        state.out->attributes.push_back(a);
     }
     return S_OK;
 }
@@ -136,13 +155,12 @@ HRESULT ReadRecords(ParseState& state, const AsfObject& object, std::uint32_t in
     const HRESULT hr = CountRecords(state, count, cursor.remaining(), kMinRecordBytes);
     if (FAILED(hr)) return hr;
     for (std::uint16_t i = 0; i < count; ++i) {
-        AsfAttribute a{};
+        AsfAttribute& a = state.out->attributes.emplace_back();
         a.source = source;
         a.object = index;
         a.field = i;
         if (!ReadRecord(cursor, &a)) return WMED_E_DAMAGED;
         if (source == AttributeSource::Metadata) a.language = 0; // a reserved field there
-        state.out->attributes.push_back(a);
     }
     return S_OK;
 }
