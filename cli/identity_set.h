@@ -1,5 +1,14 @@
-// The files and folders a walk has reached, by identity: a flat hash set of
-// inode numbers for each device, 8 bytes a slot and no allocation per entry.
+// The files and folders a walk has reached, by identity, exactly. On each
+// device an identity belongs to a block of 64 (the identity shifted right by
+// 6). A block with two or more members is one 16-byte slot, its key and a
+// mask of its members; a block with one member is that identity, 8 bytes, in
+// a second table. File systems number the files made together in runs (ext4
+// within a block group, tmpfs and btrfs one after another, XFS in chunks of
+// 64), so a library costs well under a byte a file; scattered identities
+// (NTFS's file index holds a sequence number in its top 16 bits, which often
+// differs between neighbours on a volume in use) cost 8 bytes each, as a flat
+// set of identities would. Both tables are at most 3/4 full and double; there
+// is no allocation per entry.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +23,24 @@ public:
     bool Insert(const FileIdentity& identity);
 
 private:
+    struct Block {
+        std::uint64_t key;
+        std::uint64_t members; // bit n: the identity key * 64 + n
+    };
     struct Device {
         std::uint64_t device;
-        std::vector<std::uint64_t> slots; // 0 is a free slot; inode 0 is kept apart
-        std::size_t count = 0;
-        bool hasZero = false;
+        std::vector<Block> blocks;          // a free slot's key is one no identity has
+        std::size_t blockCount = 0;
+        std::size_t lastBlock = 0;          // where the last look-up found its block
+        std::vector<std::uint64_t> singles; // hashed by their block's key; see kFreeSingle
+        std::size_t singleCount = 0;
     };
     std::vector<Device> devices_; // a walk rarely meets more than a few
 
-    static bool InsertInto(Device& device, std::uint64_t inode);
-    static void Grow(Device& device);
+    static bool InsertInto(Device& device, std::uint64_t identity);
+    static Block* FindBlock(Device& device, std::uint64_t key);
+    static void AddBlock(Device& device, std::uint64_t key, std::uint64_t members);
+    static std::size_t FindSingle(const Device& device, std::uint64_t key);
+    static void AddSingle(Device& device, std::uint64_t identity);
+    static void EraseSingle(Device& device, std::size_t at);
 };
