@@ -4,7 +4,6 @@ namespace {
 
 constexpr unsigned kBlockBits = 6;
 constexpr std::size_t kFirstSlots = 64;
-constexpr std::size_t kNone = ~std::size_t{0};
 // Keys are below 2^58, so no block has this one.
 constexpr std::uint64_t kFreeBlock = ~std::uint64_t{0};
 // The identity with every bit set would read as a free slot here; it is kept
@@ -24,45 +23,62 @@ std::size_t SlotOf(std::uint64_t key, std::size_t mask) {
 // At most three quarters full.
 bool Full(std::size_t count, std::size_t slots) { return 4 * (count + 1) > 3 * slots; }
 
-std::size_t GrownSize(std::size_t slots) { return slots == 0 ? kFirstSlots : 2 * slots; }
-
 } // namespace
 
 bool IdentitySet::Insert(const FileIdentity& identity) {
-    for (Device& device : devices_)
-        if (device.device == identity.device) return InsertInto(device, identity.file);
-    devices_.emplace_back().device = identity.device;
-    return InsertInto(devices_.back(), identity.file);
+    Device* device = nullptr;
+    for (Device& known : devices_)
+        if (known.device == identity.device) {
+            device = &known;
+            break;
+        }
+    if (!device) device = &AddDevice(identity.device);
+    const std::uint64_t key = KeyOf(identity.file);
+    const std::uint64_t member = MemberBit(identity.file);
+    // A walk meets a folder's files mostly in the order they were made, so
+    // most identities fall in the block of the one before.
+    Block* block = &device->blocks[device->lastBlock];
+    if (block->key != key && !(block = FindBlock(*device, key)))
+        return InsertOutsideBlocks(*device, identity.file);
+    const bool added = !(block->members & member);
+    block->members |= member;
+    return added;
 }
 
-bool IdentitySet::InsertInto(Device& device, std::uint64_t identity) {
+IdentitySet::Device& IdentitySet::AddDevice(std::uint64_t id) {
+    Device& device = devices_.emplace_back();
+    device.device = id;
+    device.blocks.assign(kFirstSlots, Block{kFreeBlock, 0});
+    device.singles.assign(kFirstSlots, kFreeSingle);
+    return device;
+}
+
+// A block's first member waits alone among the singles; the second makes it a block.
+bool IdentitySet::InsertOutsideBlocks(Device& device, std::uint64_t identity) {
     const std::uint64_t key = KeyOf(identity);
-    const std::uint64_t member = MemberBit(identity);
-    if (Block* block = FindBlock(device, key)) {
-        if (block->members & member) return false;
-        block->members |= member;
-        return true;
-    }
-    // A block's first member waits alone among the singles; the second makes it a block.
     const std::size_t at = FindSingle(device, key);
-    if (at == kNone) {
-        if (identity == kFreeSingle)
-            AddBlock(device, key, member);
-        else
-            AddSingle(device, identity);
+    const std::uint64_t alone = device.singles[at];
+    if (alone == kFreeSingle) {
+        if (identity == kFreeSingle) {
+            AddBlock(device, key, MemberBit(identity));
+            return true;
+        }
+        std::size_t to = at;
+        if (Full(device.singleCount, device.singles.size())) {
+            GrowSingles(device);
+            to = FindSingle(device, key);
+        }
+        device.singles[to] = identity;
+        ++device.singleCount;
         return true;
     }
-    const std::uint64_t alone = device.singles[at];
     if (alone == identity) return false;
     EraseSingle(device, at);
-    AddBlock(device, key, member | MemberBit(alone));
+    AddBlock(device, key, MemberBit(identity) | MemberBit(alone));
     return true;
 }
 
 IdentitySet::Block* IdentitySet::FindBlock(Device& device, std::uint64_t key) {
-    if (device.blocks.empty()) return nullptr;
-    // A walk meets a folder's files mostly in the order they were made.
-    if (device.blocks[device.lastBlock].key == key) return &device.blocks[device.lastBlock];
     const std::size_t mask = device.blocks.size() - 1;
     for (std::size_t at = SlotOf(key, mask);; at = (at + 1) & mask) {
         if (device.blocks[at].key == key) {
@@ -74,17 +90,7 @@ IdentitySet::Block* IdentitySet::FindBlock(Device& device, std::uint64_t key) {
 }
 
 void IdentitySet::AddBlock(Device& device, std::uint64_t key, std::uint64_t members) {
-    if (Full(device.blockCount, device.blocks.size())) {
-        std::vector<Block> old(GrownSize(device.blocks.size()), Block{kFreeBlock, 0});
-        old.swap(device.blocks);
-        const std::size_t mask = device.blocks.size() - 1;
-        for (const Block& block : old) {
-            if (block.key == kFreeBlock) continue;
-            std::size_t at = SlotOf(block.key, mask);
-            while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
-            device.blocks[at] = block;
-        }
-    }
+    if (Full(device.blockCount, device.blocks.size())) GrowBlocks(device);
     const std::size_t mask = device.blocks.size() - 1;
     std::size_t at = SlotOf(key, mask);
     while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
@@ -93,34 +99,37 @@ void IdentitySet::AddBlock(Device& device, std::uint64_t key, std::uint64_t memb
     ++device.blockCount;
 }
 
-// The slot of the single whose block is `key`, or kNone.
-std::size_t IdentitySet::FindSingle(const Device& device, std::uint64_t key) {
-    if (device.singles.empty()) return kNone;
-    const std::size_t mask = device.singles.size() - 1;
-    for (std::size_t at = SlotOf(key, mask);; at = (at + 1) & mask) {
-        const std::uint64_t there = device.singles[at];
-        if (there == kFreeSingle) return kNone;
-        if (KeyOf(there) == key) return at;
+void IdentitySet::GrowBlocks(Device& device) {
+    std::vector<Block> old(2 * device.blocks.size(), Block{kFreeBlock, 0});
+    old.swap(device.blocks);
+    const std::size_t mask = device.blocks.size() - 1;
+    for (const Block& block : old) {
+        if (block.key == kFreeBlock) continue;
+        std::size_t at = SlotOf(block.key, mask);
+        while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
+        device.blocks[at] = block;
     }
 }
 
-void IdentitySet::AddSingle(Device& device, std::uint64_t identity) {
-    if (Full(device.singleCount, device.singles.size())) {
-        std::vector<std::uint64_t> old(GrownSize(device.singles.size()), kFreeSingle);
-        old.swap(device.singles);
-        const std::size_t mask = device.singles.size() - 1;
-        for (const std::uint64_t single : old) {
-            if (single == kFreeSingle) continue;
-            std::size_t at = SlotOf(KeyOf(single), mask);
-            while (device.singles[at] != kFreeSingle) at = (at + 1) & mask;
-            device.singles[at] = single;
-        }
-    }
+// The slot of the single whose block is `key`, else the free slot where it would go.
+std::size_t IdentitySet::FindSingle(const Device& device, std::uint64_t key) {
     const std::size_t mask = device.singles.size() - 1;
-    std::size_t at = SlotOf(KeyOf(identity), mask);
-    while (device.singles[at] != kFreeSingle) at = (at + 1) & mask;
-    device.singles[at] = identity;
-    ++device.singleCount;
+    std::size_t at = SlotOf(key, mask);
+    while (device.singles[at] != kFreeSingle && KeyOf(device.singles[at]) != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void IdentitySet::GrowSingles(Device& device) {
+    std::vector<std::uint64_t> old(2 * device.singles.size(), kFreeSingle);
+    old.swap(device.singles);
+    const std::size_t mask = device.singles.size() - 1;
+    for (const std::uint64_t single : old) {
+        if (single == kFreeSingle) continue;
+        std::size_t at = SlotOf(KeyOf(single), mask);
+        while (device.singles[at] != kFreeSingle) at = (at + 1) & mask;
+        device.singles[at] = single;
+    }
 }
 
 // Frees the slot and moves later entries of its run back into the gap, so

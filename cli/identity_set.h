@@ -31,16 +31,18 @@ private:
         std::uint64_t device;
         std::vector<Block> blocks;          // a free slot's key is one no identity has
         std::size_t blockCount = 0;
-        std::size_t lastBlock = 0;          // where the last look-up found its block
+        std::size_t lastBlock = 0;          // where the last look-up found a block
         std::vector<std::uint64_t> singles; // hashed by their block's key; see kFreeSingle
         std::size_t singleCount = 0;
     };
     std::vector<Device> devices_; // a walk rarely meets more than a few
 
-    static bool InsertInto(Device& device, std::uint64_t identity);
+    Device& AddDevice(std::uint64_t device);
+    static bool InsertOutsideBlocks(Device& device, std::uint64_t identity);
     static Block* FindBlock(Device& device, std::uint64_t key);
     static void AddBlock(Device& device, std::uint64_t key, std::uint64_t members);
+    static void GrowBlocks(Device& device);
     static std::size_t FindSingle(const Device& device, std::uint64_t key);
-    static void AddSingle(Device& device, std::uint64_t identity);
+    static void GrowSingles(Device& device);
     static void EraseSingle(Device& device, std::size_t at);
 };
