@@ -2,6 +2,9 @@
 
 namespace {
 
+using Block = IdentitySet::Block;
+using Device = IdentitySet::Device;
+
 constexpr unsigned kBlockBits = 6;
 constexpr std::size_t kFirstSlots = 64;
 // Keys are below 2^58, so no block has this one.
@@ -23,38 +26,88 @@ std::size_t SlotOf(std::uint64_t key, std::size_t mask) {
 // At most three quarters full.
 bool Full(std::size_t count, std::size_t slots) { return 4 * (count + 1) > 3 * slots; }
 
-} // namespace
-
-bool IdentitySet::Insert(const FileIdentity& identity) {
-    Device* device = nullptr;
-    for (Device& known : devices_)
-        if (known.device == identity.device) {
-            device = &known;
-            break;
-        }
-    if (!device) device = &AddDevice(identity.device);
-    const std::uint64_t key = KeyOf(identity.file);
-    const std::uint64_t member = MemberBit(identity.file);
-    // A walk meets a folder's files mostly in the order they were made, so
-    // most identities fall in the block of the one before.
-    Block* block = &device->blocks[device->lastBlock];
-    if (block->key != key && !(block = FindBlock(*device, key)))
-        return InsertOutsideBlocks(*device, identity.file);
-    const bool added = !(block->members & member);
-    block->members |= member;
+bool AddMember(Block& block, std::uint64_t identity) {
+    const std::uint64_t member = MemberBit(identity);
+    const bool added = !(block.members & member);
+    block.members |= member;
     return added;
 }
 
-IdentitySet::Device& IdentitySet::AddDevice(std::uint64_t id) {
-    Device& device = devices_.emplace_back();
-    device.device = id;
-    device.blocks.assign(kFirstSlots, Block{kFreeBlock, 0});
-    device.singles.assign(kFirstSlots, kFreeSingle);
-    return device;
+Block* FindBlock(Device& device, std::uint64_t key) {
+    const std::size_t mask = device.blocks.size() - 1;
+    for (std::size_t at = SlotOf(key, mask);; at = (at + 1) & mask) {
+        if (device.blocks[at].key == key) {
+            device.lastBlock = at;
+            return &device.blocks[at];
+        }
+        if (device.blocks[at].key == kFreeBlock) return nullptr;
+    }
+}
+
+void GrowBlocks(Device& device) {
+    std::vector<Block> old(2 * device.blocks.size(), Block{kFreeBlock, 0});
+    old.swap(device.blocks);
+    const std::size_t mask = device.blocks.size() - 1;
+    for (const Block& block : old) {
+        if (block.key == kFreeBlock) continue;
+        std::size_t at = SlotOf(block.key, mask);
+        while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
+        device.blocks[at] = block;
+    }
+}
+
+void AddBlock(Device& device, std::uint64_t key, std::uint64_t members) {
+    if (Full(device.blockCount, device.blocks.size())) GrowBlocks(device);
+    const std::size_t mask = device.blocks.size() - 1;
+    std::size_t at = SlotOf(key, mask);
+    while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
+    device.blocks[at] = {key, members};
+    device.lastBlock = at;
+    ++device.blockCount;
+}
+
+// The slot of the single whose block is `key`, else the free slot where it would go.
+std::size_t FindSingle(const Device& device, std::uint64_t key) {
+    const std::size_t mask = device.singles.size() - 1;
+    std::size_t at = SlotOf(key, mask);
+    while (device.singles[at] != kFreeSingle && KeyOf(device.singles[at]) != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void GrowSingles(Device& device) {
+    std::vector<std::uint64_t> old(2 * device.singles.size(), kFreeSingle);
+    old.swap(device.singles);
+    const std::size_t mask = device.singles.size() - 1;
+    for (const std::uint64_t single : old) {
+        if (single == kFreeSingle) continue;
+        std::size_t at = SlotOf(KeyOf(single), mask);
+        while (device.singles[at] != kFreeSingle) at = (at + 1) & mask;
+        device.singles[at] = single;
+    }
+}
+
+// Frees the slot and moves later entries of its run back into the gap, so
+// that every entry stays reachable from its own slot without markers.
+void EraseSingle(Device& device, std::size_t at) {
+    std::vector<std::uint64_t>& singles = device.singles;
+    const std::size_t mask = singles.size() - 1;
+    std::size_t gap = at;
+    for (std::size_t next = (gap + 1) & mask; singles[next] != kFreeSingle;
+         next = (next + 1) & mask) {
+        const std::size_t home = SlotOf(KeyOf(singles[next]), mask);
+        // It may move if the gap lies on its way from its slot to where it is.
+        if (((next - home) & mask) >= ((next - gap) & mask)) {
+            singles[gap] = singles[next];
+            gap = next;
+        }
+    }
+    singles[gap] = kFreeSingle;
+    --device.singleCount;
 }
 
 // A block's first member waits alone among the singles; the second makes it a block.
-bool IdentitySet::InsertOutsideBlocks(Device& device, std::uint64_t identity) {
+bool InsertOutsideBlocks(Device& device, std::uint64_t identity) {
     const std::uint64_t key = KeyOf(identity);
     const std::size_t at = FindSingle(device, key);
     const std::uint64_t alone = device.singles[at];
@@ -78,75 +131,29 @@ bool IdentitySet::InsertOutsideBlocks(Device& device, std::uint64_t identity) {
     return true;
 }
 
-IdentitySet::Block* IdentitySet::FindBlock(Device& device, std::uint64_t key) {
-    const std::size_t mask = device.blocks.size() - 1;
-    for (std::size_t at = SlotOf(key, mask);; at = (at + 1) & mask) {
-        if (device.blocks[at].key == key) {
-            device.lastBlock = at;
-            return &device.blocks[at];
+} // namespace
+
+bool IdentitySet::Insert(const FileIdentity& identity) {
+    for (Device& device : devices_)
+        if (device.device == identity.device) {
+            // A walk meets a folder's files mostly in the order they were
+            // made, so most identities fall in the block of the one before.
+            Block& last = device.blocks[device.lastBlock];
+            if (last.key == KeyOf(identity.file)) return AddMember(last, identity.file);
+            return InsertBeyondLastBlock(device, identity.file);
         }
-        if (device.blocks[at].key == kFreeBlock) return nullptr;
-    }
+    return InsertOnNewDevice(identity);
 }
 
-void IdentitySet::AddBlock(Device& device, std::uint64_t key, std::uint64_t members) {
-    if (Full(device.blockCount, device.blocks.size())) GrowBlocks(device);
-    const std::size_t mask = device.blocks.size() - 1;
-    std::size_t at = SlotOf(key, mask);
-    while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
-    device.blocks[at] = {key, members};
-    device.lastBlock = at;
-    ++device.blockCount;
+bool IdentitySet::InsertBeyondLastBlock(Device& device, std::uint64_t identity) {
+    if (Block* block = FindBlock(device, KeyOf(identity))) return AddMember(*block, identity);
+    return InsertOutsideBlocks(device, identity);
 }
 
-void IdentitySet::GrowBlocks(Device& device) {
-    std::vector<Block> old(2 * device.blocks.size(), Block{kFreeBlock, 0});
-    old.swap(device.blocks);
-    const std::size_t mask = device.blocks.size() - 1;
-    for (const Block& block : old) {
-        if (block.key == kFreeBlock) continue;
-        std::size_t at = SlotOf(block.key, mask);
-        while (device.blocks[at].key != kFreeBlock) at = (at + 1) & mask;
-        device.blocks[at] = block;
-    }
-}
-
-// The slot of the single whose block is `key`, else the free slot where it would go.
-std::size_t IdentitySet::FindSingle(const Device& device, std::uint64_t key) {
-    const std::size_t mask = device.singles.size() - 1;
-    std::size_t at = SlotOf(key, mask);
-    while (device.singles[at] != kFreeSingle && KeyOf(device.singles[at]) != key)
-        at = (at + 1) & mask;
-    return at;
-}
-
-void IdentitySet::GrowSingles(Device& device) {
-    std::vector<std::uint64_t> old(2 * device.singles.size(), kFreeSingle);
-    old.swap(device.singles);
-    const std::size_t mask = device.singles.size() - 1;
-    for (const std::uint64_t single : old) {
-        if (single == kFreeSingle) continue;
-        std::size_t at = SlotOf(KeyOf(single), mask);
-        while (device.singles[at] != kFreeSingle) at = (at + 1) & mask;
-        device.singles[at] = single;
-    }
-}
-
-// Frees the slot and moves later entries of its run back into the gap, so
-// that every entry stays reachable from its own slot without markers.
-void IdentitySet::EraseSingle(Device& device, std::size_t at) {
-    std::vector<std::uint64_t>& singles = device.singles;
-    const std::size_t mask = singles.size() - 1;
-    std::size_t gap = at;
-    for (std::size_t next = (gap + 1) & mask; singles[next] != kFreeSingle;
-         next = (next + 1) & mask) {
-        const std::size_t home = SlotOf(KeyOf(singles[next]), mask);
-        // It may move if the gap lies on its way from its slot to where it is.
-        if (((next - home) & mask) >= ((next - gap) & mask)) {
-            singles[gap] = singles[next];
-            gap = next;
-        }
-    }
-    singles[gap] = kFreeSingle;
-    --device.singleCount;
+bool IdentitySet::InsertOnNewDevice(const FileIdentity& identity) {
+    Device& device = devices_.emplace_back();
+    device.device = identity.device;
+    device.blocks.assign(kFirstSlots, Block{kFreeBlock, 0});
+    device.singles.assign(kFirstSlots, kFreeSingle);
+    return InsertOutsideBlocks(device, identity.file);
 }

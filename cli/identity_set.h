@@ -26,7 +26,7 @@ public:
     // Adds the identity; false if it was there already.
     bool Insert(const FileIdentity& identity);
 
-private:
+    // One device's tables; only identity_set.cpp looks inside.
     struct Block {
         std::uint64_t key;
         std::uint64_t members; // bit n: the identity key * 64 + n
@@ -36,17 +36,13 @@ private:
         std::vector<Block> blocks;          // a free slot's key is one no identity has
         std::size_t blockCount = 0;
         std::size_t lastBlock = 0;          // where the last look-up found a block
-        std::vector<std::uint64_t> singles; // hashed by their block's key; see kFreeSingle
+        std::vector<std::uint64_t> singles; // hashed by their block's key
         std::size_t singleCount = 0;
     };
+
+private:
     std::vector<Device> devices_; // a walk rarely meets more than a few
 
-    Device& AddDevice(std::uint64_t device);
-    static bool InsertOutsideBlocks(Device& device, std::uint64_t identity);
-    static Block* FindBlock(Device& device, std::uint64_t key);
-    static void AddBlock(Device& device, std::uint64_t key, std::uint64_t members);
-    static void GrowBlocks(Device& device);
-    static std::size_t FindSingle(const Device& device, std::uint64_t key);
-    static void GrowSingles(Device& device);
-    static void EraseSingle(Device& device, std::size_t at);
+    static bool InsertBeyondLastBlock(Device& device, std::uint64_t identity);
+    bool InsertOnNewDevice(const FileIdentity& identity);
 };

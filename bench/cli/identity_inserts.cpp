@@ -1,11 +1,11 @@
 // IdentitySet::Insert over a pattern of identities, for counting its
 // instructions and its memory:
 //
-//     identity_inserts PATTERN COUNT
-//     valgrind --tool=callgrind --collect-atstart=no
-//             --toggle-collect='IdentitySet::Insert*' identity_inserts walk 200000
+//     valgrind --tool=callgrind --callgrind-out-file=OUT identity_inserts walk 200000
+//     callgrind_annotate --inclusive=yes OUT | grep 'IdentitySet::Insert('
 //
-// callgrind's total over COUNT is the instructions per insert. Patterns:
+// Insert's inclusive count over COUNT is the instructions per insert, the
+// tables' growth included. Patterns:
 // walk (folders of 100 files numbered one after another, the folder's own
 // number between), walk-shuffled (the same, each folder's files in a random
 // order), random (64-bit identities), file-index (NTFS: numbered records, a
