@@ -9,10 +9,10 @@
 // differs between neighbours on a volume in use) cost 8 bytes each, as a flat
 // set of identities would. Both tables are at most 3/4 full and double; there
 // is no allocation per entry. Measured (bench/cli/FIGURES.md, "Peak memory
-// against the number of files"): tarnwick-fold -q -n peaks at 3.4-3.9 MiB for
+// against the number of files"): tarnwick-fold -q -n peaks at 3.5-3.8 MiB for
 // 10,000, 50,000 and 200,000 files at -j 1 and -j 8, where a flat set of
-// 8-byte slots took 3.7, 5.1 and 9.5 MiB; an insert in a walk's order costs
-// 34 instructions, against 130.
+// 8-byte slots took 3.8, 5.0 and 9.5 MiB; an insert in a walk's order costs
+// 31 instructions, against 132.
 #pragma once
 
 #include <cstddef>
