@@ -64,7 +64,9 @@ bool SameExceptAt(const std::vector<std::uint8_t>& a, const std::vector<std::uin
 // is put right, too), unless the Broadcast flag says it is not used; if the
 // layout comes back to the saved one, so does the File Size.
 HRESULT CommitScratch(HeaderDocument& d) {
-    HRESULT hr = Adopt(d, d.scratch, d.scratchModel);
+    HRESULT hr = d.KnowFileLength();
+    if (FAILED(hr)) return hr;
+    hr = Adopt(d, d.scratch, d.scratchModel);
     if (FAILED(hr)) return hr;
     const auto growth =
         static_cast<std::int64_t>(d.current.size()) - static_cast<std::int64_t>(d.saved.size());

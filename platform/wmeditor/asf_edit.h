@@ -15,9 +15,11 @@ namespace wmeditor {
 // object is created if missing (the Metadata Library only inside an existing
 // Header Extension). If the header's size changes, a Padding Object absorbs
 // the difference where one can, and otherwise the File Size is set to the new
-// file length. The same value again changes nothing. On failure the copy is
-// left as it was. `found` is what FindAttribute gives for that stream and name
-// in the document, which the caller may have from its last look-up.
+// file length; such a change first makes the document know the file's true
+// length, and fails with the reason if it cannot. The same value again changes
+// nothing. On failure the copy is left as it was. `found` is what FindAttribute
+// gives for that stream and name in the document, which the caller may have
+// from its last look-up.
 HRESULT SetAttributeValue(HeaderDocument& document, WORD stream, const WCHAR* name,
                           const AsfAttribute* found, WMT_ATTR_DATATYPE type, const BYTE* value,
                           WORD length);

@@ -6,6 +6,7 @@
 #include "asf_document.h"
 #include "asf_edit.h"
 #include "asf_lookup.h"
+#include "opened_file.h"
 #include "asf_protection.h"
 #include "asf_read.h"
 #include "asf_save.h"
@@ -28,9 +29,15 @@ HRESULT Guarded(Operation operation) {
     }
 }
 
-class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+// From Open until the file's identity is needed (the first edit that changes
+// the header's layout, or Flush with changes) or Close, the editor holds the
+// file open for reading; a clean file costs an open, a read and a close.
+class AsfEditor final : public IWMMetadataEditor,
+                        public IWMHeaderInfo3,
+                        public IWMHeaderValues,
+                        private FileLengthSource {
 public:
-    explicit AsfEditor(FileLayer& layer) : layer_(layer) {}
+    explicit AsfEditor(FileLayer& layer) : layer_(layer) { document_.lengthSource = this; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -59,14 +66,16 @@ public:
             if (!path) return E_POINTER;
             if (open_) return WMED_E_FILE_OPEN;
             lastLookUp_.Forget();
+            ForgetFile(layer_, &file_); // one that a failure below left open
             const HRESULT hr =
-                ReadHeaderFile(layer_, path, &firstRead_, &document_.saved, &document_.model, &stat_);
+                ReadHeaderFile(layer_, path, &firstRead_, &document_.saved, &document_.model, &file_);
             if (FAILED(hr)) {
                 document_.Clear();
                 return hr;
             }
             document_.current = document_.saved;
-            document_.fileLength = stat_.size;
+            document_.fileLength = file_.stat.size;
+            document_.lengthKnown = file_.sizeExact;
             document_.savedFileSizeField =
                 LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
             protectedFile_ = IsProtectedHeader(document_.model);
@@ -81,6 +90,7 @@ public:
         open_ = false;
         protectedFile_ = false;
         lastLookUp_.Forget();
+        ForgetFile(layer_, &file_);
         document_.Clear();
         path_.clear();
         return S_OK;
@@ -91,20 +101,23 @@ public:
             if (!open_) return WMED_E_NO_FILE;
             if (!document_.Changed()) return S_OK;
             lastLookUp_.Forget();
-            const SavedFile file{path_.c_str(), stat_, &document_.saved};
-            FileStat written = stat_;
-            const HRESULT hr =
-                document_.current.size() == document_.saved.size()
-                    ? SaveInPlace(layer_, file, document_.current, &scratch_)
-                    : SaveByRewrite(layer_, file, document_.current, &scratch_, &written);
+            HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_WRITE);
+            if (FAILED(hr)) return hr;
+            document_.fileLength = file_.stat.size;
+            document_.lengthKnown = true;
+            const SavedFile file{path_.c_str(), file_.stat, &document_.saved};
+            FileStat written = file_.stat;
+            hr = document_.current.size() == document_.saved.size()
+                     ? SaveInPlace(layer_, file, document_.current, &scratch_)
+                     : SaveByRewrite(layer_, file, document_.current, &scratch_, &written);
             if (FAILED(hr)) return hr;
             // The editor's copy is now what the file holds.
             document_.fileLength = document_.NewFileLength();
             document_.saved = document_.current;
             document_.savedFileSizeField =
                 LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
-            stat_ = written;
-            stat_.size = document_.fileLength;
+            file_.stat = written;
+            file_.stat.size = document_.fileLength;
             return S_OK;
         });
     }
@@ -182,14 +195,21 @@ public:
     }
 
 private:
-    ~AsfEditor() = default;
+    ~AsfEditor() { ForgetFile(layer_, &file_); }
+
+    // The first edit that changes the header's layout asks for the length.
+    HRESULT TrueFileLength(std::uint64_t* length) override {
+        const HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_CANNOT_READ);
+        if (SUCCEEDED(hr)) *length = file_.stat.size;
+        return hr;
+    }
 
     FileLayer& layer_;
     ULONG references_ = 1;
     bool open_ = false;
     bool protectedFile_ = false;
     PathString path_;
-    FileStat stat_;
+    OpenedFile file_; // its handle, until the file is identified; then its state as saved
     HeaderDocument document_;
     std::vector<std::uint8_t> scratch_;
     std::vector<std::uint8_t> firstRead_;

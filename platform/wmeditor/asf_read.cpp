@@ -18,22 +18,20 @@ namespace {
 // a larger one takes a second read.
 constexpr std::size_t kFirstReadBytes = 4096;
 
-HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* firstRead,
-                     std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
-    const IoStatus stated = layer.Stat(handle, stat);
-    if (stated != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, stated);
-    if (!stat->regular) return WMED_E_NOT_REGULAR_FILE;
-    const std::uint64_t fileSize = stat->size;
+// True if the `have` bytes read begin a Header Object that, with the Data
+// Object's GUID after it, runs past them.
+bool HeaderRunsPast(const std::uint8_t* first, std::size_t have) {
+    if (have < kHeaderObjectFixedBytes || !asf_guids::GuidAt(first, asf_guids::kHeaderObject))
+        return false;
+    return ByteCursor(first, have).U64At(kHeaderObjectSizeAt) > have - 16;
+}
 
-    // The first read goes to a buffer that lives as long as the editor, so
-    // that no file pays for clearing it.
-    std::uint8_t* const first = PageAligned(firstRead, kFirstReadBytes);
-    const std::size_t have = fileSize < kFirstReadBytes ? static_cast<std::size_t>(fileSize)
-                                                        : kFirstReadBytes;
-    std::size_t done = 0;
-    const IoStatus read = ReadFully(layer, handle, 0, first, have, &done);
-    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
-    if (done != have) return WMED_E_CANNOT_READ;
+// Checks and parses the header that the `have` bytes at `first` begin, in a
+// file of `fileSize` bytes, reading whatever of it lies past them.
+HRESULT ParseFrom(FileLayer& layer, FileHandle handle, const std::uint8_t* first,
+                  std::size_t have, std::uint64_t fileSize, std::vector<std::uint8_t>* header,
+                  AsfHeader* model) {
+    if (have > fileSize) have = static_cast<std::size_t>(fileSize); // it shrank since the read
     if (have < 16 || !asf_guids::GuidAt(first, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
     if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
 
@@ -49,6 +47,7 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
         header->resize(wanted);
         std::memcpy(header->data(), first, have);
         const std::size_t rest = wanted - have;
+        std::size_t done = 0;
         const IoStatus more = ReadFully(layer, handle, have, header->data() + have, rest, &done);
         if (more != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, more);
         if (done != rest) return WMED_E_CANNOT_READ;
@@ -57,6 +56,30 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
     if (FAILED(hr)) return hr;
     header->resize(model->headerSize);
     return S_OK;
+}
+
+HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8_t>* firstRead,
+                     std::vector<std::uint8_t>* header, AsfHeader* model, OpenedFile* file) {
+    // The first read goes to a buffer that lives as long as the editor, so
+    // that no file pays for clearing it.
+    std::uint8_t* const first = PageAligned(firstRead, kFirstReadBytes);
+    std::size_t have = 0;
+    const IoStatus read = layer.ReadAt(handle, 0, first, kFirstReadBytes, &have);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
+    // A short read ended at the end of the file: `have` is its size. A full
+    // page is a lower bound of it, which decides every check as long as the
+    // header and the Data Object's GUID lie inside the page: ParseHeader
+    // compares only sizes up to the bytes it is given with the file's size.
+    // Only a header that runs past the page needs the true size now.
+    file->stat.size = have;
+    file->sizeExact = have < kFirstReadBytes;
+    if (!file->sizeExact && HeaderRunsPast(first, have)) {
+        const IoStatus stated = layer.Stat(handle, &file->stat);
+        if (stated != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, stated);
+        file->identified = file->sizeExact = true;
+        if (!file->stat.regular) return WMED_E_NOT_REGULAR_FILE;
+    }
+    return ParseFrom(layer, handle, first, have, file->stat.size, header, model);
 }
 
 } // namespace
@@ -82,18 +105,36 @@ IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, st
 }
 
 HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uint8_t>* firstRead,
-                       std::vector<std::uint8_t>* header, AsfHeader* model, FileStat* stat) {
+                       std::vector<std::uint8_t>* header, AsfHeader* model, OpenedFile* file) {
+    *file = OpenedFile();
     FileHandle handle = kNoHandle;
     const IoStatus opened = layer.OpenRead(path, &handle);
     if (opened == IoStatus::BadPath) return WMED_E_BAD_PATH;
+    if (opened == IoStatus::NotRegular) return WMED_E_NOT_REGULAR_FILE;
     if (opened != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, opened);
-    const HRESULT hr = ReadAndParse(layer, handle, firstRead, header, model, stat);
-    layer.Close(handle); // read only: nothing to lose
+    HRESULT hr = ReadAndParse(layer, handle, firstRead, header, model, file);
+    if (FAILED(hr) && !file->identified) {
+        // The type is looked at only now. Reading first was safe: a FIFO or a
+        // folder fails the read at once, a device opened non-blocking gives
+        // at most a page, and nothing is ever written to what Open took for a
+        // file unless a Stat of it, and another of the write handle, say it is
+        // regular (see IdentifyFile and the save's check).
+        FileStat stat;
+        if (layer.Stat(handle, &stat) == IoStatus::Ok && !stat.regular)
+            hr = WMED_E_NOT_REGULAR_FILE;
+    }
     if (FAILED(hr)) {
+        layer.Close(handle); // read only: nothing to lose
         header->clear();
         model->Clear();
+        *file = OpenedFile();
+        return hr;
     }
-    return hr;
+    if (file->identified)
+        layer.Close(handle); // a large header: its Stat gave everything a save needs
+    else
+        file->handle = handle;
+    return S_OK;
 }
 
 } // namespace wmeditor

@@ -22,6 +22,7 @@ enum class IoStatus {
     InUse,        // locked or in use by another program
     DeviceError,  // the disk or the device failed (an input/output error)
     BadPath,      // the path has no file-system name without loss
+    NotRegular,   // OpenRead only: a pipe or a device, which was not opened
     NoSpace,
     Unsupported, // the platform has no such operation for these files
     IoError,    // anything else
@@ -50,8 +51,13 @@ class FileLayer {
 public:
     virtual ~FileLayer() = default;
 
-    // Opens an existing file for reading. Never blocks, whatever the path names
-    // (a FIFO or a device opens, and Stat then says it is not regular).
+    // Opens an existing file for reading. Never blocks, whatever the path names,
+    // and nor does a read of what it opens: on POSIX a FIFO, a device or a
+    // folder opens non-blocking (its read fails at once or gives what the
+    // device has), and Stat then says it is not regular; where a read could
+    // wait (a pipe or a device on Windows), nothing is opened and the result is
+    // NotRegular. Others may go on reading, writing and renaming the file while
+    // it is open.
     virtual IoStatus OpenRead(const WCHAR* path, FileHandle* handle) = 0;
     // Opens an existing file for reading and writing; never creates, never
     // truncates, never blocks.

@@ -53,7 +53,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Everything else may go on reading, writing, renaming or deleting the file
-// while the layer only looks at its attributes.
+// while the layer only reads it or looks at its attributes.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The folder part of a path, with its last separator: "" for a bare name.
@@ -78,11 +78,21 @@ PathString WithoutVerbatimPrefix(const WCHAR* path) {
 // Holds no state, so one instance serves every editor on every thread.
 class Win32FileLayer final : public FileLayer {
 public:
-    // Others may read the file while we have it open; nobody may change it.
-    // FILE_FLAG_BACKUP_SEMANTICS lets a folder open, so that Stat can call it
-    // what it is; pipes and devices open without waiting and are not regular.
+    // The editor holds this handle from Open until it takes the file's
+    // identity (at the latest in Flush, before the save opens the file for
+    // writing) or Close, so it shares everything: it never keeps another
+    // program from writing, renaming or deleting the file, and what others do
+    // meanwhile the save's check finds (identity, size and header bytes).
+    // FILE_FLAG_BACKUP_SEMANTICS lets a folder open, so that its read fails
+    // and Stat calls it what it is; a pipe or a device, whose read could wait,
+    // is closed again at once.
     IoStatus OpenRead(const WCHAR* path, FileHandle* handle) override {
-        return OpenWith(path, GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_BACKUP_SEMANTICS, handle);
+        const IoStatus opened =
+            OpenWith(path, GENERIC_READ, kShareAll, FILE_FLAG_BACKUP_SEMANTICS, handle);
+        if (opened != IoStatus::Ok || GetFileType(Win(*handle)) == FILE_TYPE_DISK) return opened;
+        CloseHandle(Win(*handle));
+        *handle = kNoHandle;
+        return IoStatus::NotRegular;
     }
     IoStatus OpenWrite(const WCHAR* path, FileHandle* handle) override {
         return OpenWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0, handle);

@@ -33,6 +33,7 @@ struct Step {
 
 const Step kSteps[] = {
     {"OpenRead", true, u""},          {"ReadAt", true, u""},
+    {"Stat", false, u"B title"}, // of the handle Open left open: the file's identity
     {"OpenWrite", false, u"B title"}, {"WriteAt", false, u"B title"},
     {"OpenWrite", false, u"A title that no padding can take"},
     {"CreateTempBeside", false, u"A title that no padding can take"},

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "asf_builder.h"
 #include "editor_harness.h"
 #include "fault_layer.h"
@@ -28,10 +30,15 @@ TEST(SpecialFiles, FoldersDevicesFifosAndMissingFilesAreRefusedAtOnce) {
     TempFolder folder;
     const std::string fifo = folder.File("pipe.wma");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string fed = folder.File("fed.wma");
+    ASSERT_EQ(mkfifo(fed.c_str(), 0644), 0);
+    const int writer = open(fed.c_str(), O_RDWR | O_NONBLOCK); // holds it open, writes nothing
+    ASSERT_GE(writer, 0);
     ASSERT_EQ(mkdir(folder.File("dir.wma").c_str(), 0755), 0);
     const SpecialCase cases[] = {
         {"a folder", folder.File("dir.wma"), WMED_E_NOT_REGULAR_FILE},
         {"a FIFO with no writer", fifo, WMED_E_NOT_REGULAR_FILE},
+        {"a FIFO with a silent writer", fed, WMED_E_NOT_REGULAR_FILE},
         {"/dev/zero", "/dev/zero", WMED_E_NOT_REGULAR_FILE},
         {"/dev/null", "/dev/null", WMED_E_NOT_REGULAR_FILE},
         {"a missing file", folder.File("missing.wma"), WMED_E_CANNOT_READ},
@@ -43,9 +50,15 @@ TEST(SpecialFiles, FoldersDevicesFifosAndMissingFilesAreRefusedAtOnce) {
         FaultLayer layer;
         EditorHarness h(layer);
         EXPECT_EQ(h.Open(c.path), c.hr);
-        EXPECT_EQ(layer.Count("ReadAt"), 0); // refused before anything was read
-        EXPECT_EQ(layer.Count("OpenRead"), layer.Count("Close") + (c.hr == WMED_E_CANNOT_READ));
+        // The type is looked at once the first read has failed or shown no
+        // header: a read that fails at once, or one page of a device.
+        const std::set<std::string> readOnly = {"OpenRead", "ReadAt", "Stat", "Close"};
+        for (const std::string& call : layer.calls) EXPECT_TRUE(readOnly.count(call)) << call;
+        EXPECT_LE(layer.Count("ReadAt"), 1);
+        EXPECT_EQ(layer.Count("Stat"), c.hr == WMED_E_NOT_REGULAR_FILE ? 1 : 0);
+        EXPECT_EQ(layer.OpenHandles(), 0u);
     }
+    close(writer);
 }
 
 TEST(SpecialFiles, PathsThatNameNoFileWithoutLossAreRefused) {

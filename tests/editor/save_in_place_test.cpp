@@ -72,8 +72,10 @@ TEST_F(SaveInPlace, WritesOnlyTheChangedBytesWithOneWrite) {
     const WriteCall span = DifferingSpan(original, expected);
     EXPECT_EQ(layer.writes[0].offset, span.offset);
     EXPECT_EQ(layer.writes[0].size, span.size);
-    EXPECT_EQ(layer.calls, (std::vector<std::string>{"OpenWrite", "Stat", "ReadAt", "WriteAt",
-                                                     "Close"}));
+    // The file's identity from the handle Open left open, then the save.
+    EXPECT_EQ(layer.calls, (std::vector<std::string>{"Stat", "Close", "OpenWrite", "Stat", "ReadAt",
+                                                     "WriteAt", "Close"}));
+    EXPECT_EQ(layer.OpenHandles(), 0u);
     EXPECT_EQ(h.Get(u"Title").bytes, Utf16(u"Title"));
     EXPECT_EQ(ReadBack(path, u"WM/AlbumArtist").bytes, Utf16(u"Artist"));
 }
@@ -108,8 +110,9 @@ TEST_F(SaveInPlace, NothingChangedMeansNothingOpenedForWriting) {
         c.change(h);
         ASSERT_EQ(h.Flush(), S_OK);
         ASSERT_EQ(h.Close(), S_OK);
-        // Open reads the header: open, stat, one read, close. Nothing else.
-        EXPECT_EQ(layer.calls, (std::vector<std::string>{"OpenRead", "Stat", "ReadAt", "Close"}));
+        // Open reads the header: open, one read; Close closes. Nothing else.
+        EXPECT_EQ(layer.calls, (std::vector<std::string>{"OpenRead", "ReadAt", "Close"}));
+        EXPECT_EQ(layer.OpenHandles(), 0u);
         EXPECT_EQ(ReadFile(path), original);
     }
 }
@@ -130,16 +133,21 @@ TEST_F(SaveInPlace, AFailedWriteIsUndoneAndTheFileKeepsItsBytes) {
     struct Case {
         const char* what;
         const char* failName;
+        int occurrence;
         Fault fault;
         HRESULT hr;
+        std::size_t heldAfter; // handles still open after the failed Flush
     };
     const Case cases[] = {
-        {"read-only file", "OpenWrite", Fault::AccessDenied,
-         WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_ACCESS_DENIED)},
-        {"stat fails", "Stat", Fault::IoError, WMED_E_WRITE},
-        {"write fails", "WriteAt", Fault::IoError, WMED_E_WRITE},
-        {"disk full", "WriteAt", Fault::NoSpace, WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL)},
-        {"short write", "WriteAt", Fault::Short, WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL)},
+        {"the identity cannot be taken", "Stat", 1, Fault::IoError, WMED_E_WRITE, 1},
+        {"read-only file", "OpenWrite", 1, Fault::AccessDenied,
+         WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_ACCESS_DENIED), 0},
+        {"stat of the write handle fails", "Stat", 2, Fault::IoError, WMED_E_WRITE, 0},
+        {"write fails", "WriteAt", 1, Fault::IoError, WMED_E_WRITE, 0},
+        {"disk full", "WriteAt", 1, Fault::NoSpace,
+         WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL), 0},
+        {"short write", "WriteAt", 1, Fault::Short,
+         WMED_WITH_CAUSE(WMED_E_WRITE, WMED_CAUSE_DISK_FULL), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,13 +157,15 @@ TEST_F(SaveInPlace, AFailedWriteIsUndoneAndTheFileKeepsItsBytes) {
         ASSERT_EQ(h.Open(path), S_OK);
         ASSERT_EQ(h.SetText(u"Title", u"Title"), S_OK);
         ASSERT_EQ(h.SetText(u"WM/AlbumArtist", u"Artist"), S_OK);
-        layer.ArmCall(c.failName, 1, c.fault);
+        layer.ArmCall(c.failName, c.occurrence, c.fault);
         EXPECT_EQ(h.Flush(), c.hr);
         EXPECT_EQ(ReadFile(path), original);
-        EXPECT_EQ(layer.Count("Close"), layer.Count("OpenWrite") - (c.failName == std::string("OpenWrite")));
+        // Only a read handle whose Stat failed stays, for the next try.
+        EXPECT_EQ(layer.OpenHandles(), c.heldAfter);
         // The editor keeps its copy: once the fault is gone, the save works.
         layer.Reset();
         EXPECT_EQ(h.Flush(), S_OK);
+        EXPECT_EQ(layer.OpenHandles(), 0u);
         EXPECT_EQ(ReadBack(path, u"Title").bytes, Utf16(u"Title"));
     }
 }

@@ -259,7 +259,12 @@ TEST(SaveResize, RewriteMakesItsCallsInOrder) {
     FaultLayer layer;
     EditorHarness h(layer);
     ASSERT_EQ(h.Open(path), S_OK);
+    layer.Reset();
     ASSERT_EQ(h.SetText(u"Title", u"Longer than it was"), S_OK);
+    // The file is over a page: Open knew a lower bound of its length, and the
+    // first change of the layout takes the true one (and the identity) from
+    // the handle Open left open.
+    EXPECT_EQ(layer.calls, (std::vector<std::string>{"Stat", "Close"}));
     layer.Reset();
     ASSERT_EQ(h.Flush(), S_OK);
     EXPECT_EQ(layer.calls,

@@ -144,11 +144,19 @@ Fault FaultLayer::Enter(Op op) {
 
 IoStatus FaultLayer::OpenRead(const WCHAR* path, FileHandle* handle) {
     *handle = wmeditor::kNoHandle;
-    SIMPLE_CALL(Op::OpenRead, real_.OpenRead(path, handle));
+    const Fault fault = Enter(Op::OpenRead);
+    if (Fails(fault)) return StatusOf(fault);
+    const IoStatus status = Whole(fault, [&] { return real_.OpenRead(path, handle); });
+    if (status == IoStatus::Ok) open_.insert(*handle);
+    return status;
 }
 IoStatus FaultLayer::OpenWrite(const WCHAR* path, FileHandle* handle) {
     *handle = wmeditor::kNoHandle;
-    SIMPLE_CALL(Op::OpenWrite, real_.OpenWrite(path, handle));
+    const Fault fault = Enter(Op::OpenWrite);
+    if (Fails(fault)) return StatusOf(fault);
+    const IoStatus status = Whole(fault, [&] { return real_.OpenWrite(path, handle); });
+    if (status == IoStatus::Ok) open_.insert(*handle);
+    return status;
 }
 IoStatus FaultLayer::Stat(FileHandle handle, FileStat* stat) {
     SIMPLE_CALL(Op::Stat, real_.Stat(handle, stat));
@@ -175,6 +183,7 @@ IoStatus FaultLayer::Close(FileHandle handle) {
     const Fault fault = Enter(Op::Close);
     // A failed close still releases the handle, as close(2) does.
     const IoStatus status = real_.Close(handle);
+    open_.erase(handle);
     if (Fails(fault)) return StatusOf(fault);
     if (fault == Fault::StopMidway) raise(SIGSTOP);
     return status;
@@ -187,7 +196,10 @@ IoStatus FaultLayer::CreateTempBeside(const WCHAR* target, FileHandle* handle,
     if (Fails(fault)) return StatusOf(fault);
     const IoStatus status =
         Whole(fault, [&] { return real_.CreateTempBeside(target, handle, tempPath); });
-    if (status == IoStatus::Ok) tempPaths.push_back(*tempPath);
+    if (status == IoStatus::Ok) {
+        tempPaths.push_back(*tempPath);
+        open_.insert(*handle);
+    }
     return status;
 }
 

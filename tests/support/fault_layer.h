@@ -1,13 +1,15 @@
 // A file layer for tests: it passes every call on to another layer (the
 // platform's, unless given), logs each call by name, keeps the writes that
-// reached the file and the temporary files made, and at one chosen call fails
-// it, cuts it short, stops the process there (for a parent to kill it), or runs
-// an action first (another program changing the file, say).
+// reached the file, the temporary files made and the handles still open, and
+// at one chosen call fails it, cuts it short, stops the process there (for a
+// parent to kill it), or runs an action first (another program changing the
+// file, say).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,9 @@ public:
     std::vector<PathString> tempPaths;    // every temporary file created
     std::vector<Op> steps() const;        // the calls as Op values
     int Count(const std::string& name) const;
+    // The handles opened through the layer and not closed yet, whatever was
+    // reset since.
+    std::size_t OpenHandles() const { return open_.size(); }
 
     // Forgets what was seen and disarms.
     void Reset();
@@ -105,4 +110,5 @@ private:
     std::function<void()> action_;
     bool fired_ = false;
     bool diskFull_ = false; // after ShortThenNoSpace
+    std::set<FileHandle> open_;
 };
