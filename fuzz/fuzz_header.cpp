@@ -4,7 +4,8 @@
 // result that is one of the parser's own; and on success a model that stays
 // inside the bytes: every object lies inside the header and inside its Header
 // Extension, every attribute's name and value inside its object, and parsing
-// the header bytes alone gives the same model.
+// the header bytes alone gives the same model. A header that lies inside the
+// bytes with the Data Object's GUID gives the same result in any longer file.
 #include <cstring>
 
 #include "asf_bytes.h"
@@ -77,6 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(result == S_OK || result == WMED_E_NOT_ASF || result == WMED_E_DAMAGED ||
                    result == WMED_E_LIMIT,
                "a result the parser does not promise");
+    // Open parses a header that lies inside the page it read, with the Data
+    // Object's GUID, against a lower bound of the file's size: any longer
+    // file must give the same result.
+    if (size >= kHeaderObjectFixedBytes && LoadU64(data + kHeaderObjectSizeAt) <= size - 16) {
+        static AsfHeader longer;
+        FUZZ_CHECK(ParseHeader(data, size, ~std::uint64_t{0}, &longer) == result,
+                   "a longer file gives another result");
+    }
     if (result != S_OK) return 0;
     CheckModel(whole, size);
     // The editor reads the header alone from a file of the full size.

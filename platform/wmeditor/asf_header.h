@@ -91,7 +91,10 @@ struct AsfHeader {
 // file of `fileSize` bytes. Every size, count and length is checked against its
 // object and the file. If the bytes reach past the header, the Data Object's
 // GUID must follow it. Returns S_OK, WMED_E_NOT_ASF, WMED_E_DAMAGED or
-// WMED_E_LIMIT; `out` is complete only on S_OK.
+// WMED_E_LIMIT; `out` is complete only on S_OK. For a header that lies inside
+// the bytes with the Data Object's GUID, any `fileSize` from `size` up gives
+// the same result: Open relies on it when it knows only a lower bound of the
+// file's size (the fuzzer checks it).
 HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize,
                     AsfHeader* out);
 
