@@ -55,8 +55,14 @@ class WineFileLayerTest(WineCase):
     def test_what_cannot_be_opened(self):
         folder = os.path.join(self.tmp, "フォルダ.wma")
         os.mkdir(folder)
+        # A pipe whose writer never writes: a read of it would wait for ever.
+        fifo = os.path.join(self.tmp, "パイプ.wma")
+        os.mkfifo(fifo)
+        writer = os.open(fifo, os.O_RDWR)
+        self.addCleanup(os.close, writer)
         for path, code in ((os.path.join(self.tmp, "ない.wma"), "A0040003"),  # CANNOT_READ
-                           (folder, "A0040004")):                         # NOT_REGULAR_FILE
+                           (folder, "A0040004"),                          # NOT_REGULAR_FILE
+                           (fifo, "A0040004")):
             with self.subTest(os.path.basename(path)):
                 self.assertEqual(self.edit(path, "Title", "x"), (1, b"Open: 0x%s\n" % code.encode()))
 
