@@ -1,5 +1,7 @@
 #include "asf_value.h"
 
+#include <iterator>
+
 #include "asf_bytes.h"
 
 namespace wmeditor {
@@ -21,10 +23,16 @@ constexpr TypeRow kTypes[] = {
     {WMT_TYPE_GUID, kStoredGuid, 16},
 };
 
+// Each row stands at its stored type's number.
+constexpr bool RowsInStoredOrder() {
+    for (std::size_t i = 0; i < std::size(kTypes); ++i)
+        if (kTypes[i].stored != i) return false;
+    return true;
+}
+static_assert(RowsInStoredOrder());
+
 const TypeRow* RowForStored(std::uint16_t stored) {
-    for (const TypeRow& row : kTypes)
-        if (row.stored == stored) return &row;
-    return nullptr;
+    return stored < std::size(kTypes) ? &kTypes[stored] : nullptr;
 }
 
 const TypeRow* RowForType(WMT_ATTR_DATATYPE type) {

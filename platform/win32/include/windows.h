@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Calling conventions mean nothing here.
 #define WINAPI
@@ -74,11 +75,14 @@ struct GUID {
 typedef GUID IID;
 typedef const IID& REFIID;
 
+static_assert(sizeof(GUID) == 16);
+
+// The 16 bytes as two 8-byte words: every QueryInterface compares GUIDs.
 inline bool IsEqualGUID(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return true;
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
 }
 inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
 
