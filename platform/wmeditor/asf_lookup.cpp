@@ -23,8 +23,10 @@ bool EqualsAscii(const WCHAR* name, std::size_t units, const char* ascii) {
 
 // Each source's place in the look-up order, at the file level and at a
 // stream; kNotLooked where that level does not look.
+// A name that is no Content Description field's is not looked for there.
 constexpr int kNotLooked = 3;
 constexpr int kFileLevelRank[] = {0, 1, kNotLooked, 2}; // by AttributeSource
+constexpr int kFileLevelRankPastFields[] = {kNotLooked, 1, kNotLooked, 2};
 constexpr int kStreamRank[] = {kNotLooked, kNotLooked, 0, 1};
 static_assert(static_cast<int>(AttributeSource::ContentDescription) == 0 &&
               static_cast<int>(AttributeSource::ExtendedContentDescription) == 1 &&
@@ -82,9 +84,11 @@ bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, cons
 // look-up order, and of those the first in the file.
 const AsfAttribute* FindAttribute(const AsfHeader& model, const std::uint8_t* header,
                                   std::uint16_t stream, const WCHAR* name, std::size_t units) {
-    const int* const rankOf = stream == 0 ? kFileLevelRank : kStreamRank;
     // A Content Description field matches by its place, found once here.
     const int field = stream == 0 ? ContentDescriptionField(name, units) : -1;
+    const int* const rankOf = stream != 0 ? kStreamRank
+                              : field < 0 ? kFileLevelRankPastFields
+                                          : kFileLevelRank;
     const AsfAttribute* found = nullptr;
     int foundRank = kNotLooked;
     for (const AsfAttribute& a : model.attributes) {
