@@ -22,8 +22,11 @@ protected:
 };
 
 struct HeaderDocument {
-    std::vector<std::uint8_t> saved;   // the Header Object as it is on disk
     std::vector<std::uint8_t> current; // the editor's copy, with every change since
+    // The Header Object as it is on disk, kept from the first change on (a
+    // clean file is never copied); until then `current` is what is on disk.
+    std::vector<std::uint8_t> saved;
+    bool savedKept = false;
     AsfHeader model;                   // describes `current`
     std::uint64_t fileLength = 0;      // of the file on disk; a lower bound until lengthKnown
     bool lengthKnown = false;
@@ -35,9 +38,18 @@ struct HeaderDocument {
     std::vector<std::uint8_t> record;
     AsfHeader scratchModel;
 
+    // Every edit calls this before it changes `current`.
+    void KeepSaved() {
+        if (savedKept) return;
+        saved = current;
+        savedKept = true;
+    }
+    // Once `current` is what the file holds (after a save).
+    void ForgetSaved() { savedKept = false; }
+
     bool Changed() const {
-        return current.size() != saved.size() ||
-               std::memcmp(current.data(), saved.data(), saved.size()) != 0;
+        return savedKept && (current.size() != saved.size() ||
+                             std::memcmp(current.data(), saved.data(), saved.size()) != 0);
     }
     // Makes fileLength the true length; every edit that parses against the
     // file's length or sets the File Size asks for it first.
@@ -51,11 +63,13 @@ struct HeaderDocument {
         lengthKnown = true;
         return S_OK;
     }
-    // The file's length once `current` replaces `saved`; fileLength is known.
+    // The file's length once `current` replaces `saved`; fileLength is known
+    // and `saved` kept.
     std::uint64_t NewFileLength() const { return fileLength - saved.size() + current.size(); }
 
     void Clear() {
         saved.clear();
+        savedKept = false;
         current.clear();
         model.Clear();
         fileLength = savedFileSizeField = 0;

@@ -193,6 +193,7 @@ HRESULT AddRecord(HeaderDocument& d, const RecordObject& to, const WCHAR* name, 
 HRESULT SetAttributeValue(HeaderDocument& d, WORD stream, const WCHAR* name,
                           const AsfAttribute* found, WMT_ATTR_DATATYPE type, const BYTE* value,
                           WORD length) {
+    d.KeepSaved();
     const std::size_t units = NameUnits(name);
     if (units == 0 || (units + 1) * 2 > 0xFFFF) return WMED_E_BAD_VALUE;
     if (!value) {

@@ -68,16 +68,15 @@ public:
             lastLookUp_.Forget();
             ForgetFile(layer_, &file_); // one that a failure below left open
             const HRESULT hr =
-                ReadHeaderFile(layer_, path, &firstRead_, &document_.saved, &document_.model, &file_);
+                ReadHeaderFile(layer_, path, &firstRead_, &document_.current, &document_.model, &file_);
             if (FAILED(hr)) {
                 document_.Clear();
                 return hr;
             }
-            document_.current = document_.saved;
             document_.fileLength = file_.stat.size;
             document_.lengthKnown = file_.sizeExact;
             document_.savedFileSizeField =
-                LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
+                LoadU64(document_.current.data() + document_.model.fileSizeOffset);
             protectedFile_ = IsProtectedHeader(document_.model);
             path_ = path;
             open_ = true;
@@ -113,9 +112,9 @@ public:
             if (FAILED(hr)) return hr;
             // The editor's copy is now what the file holds.
             document_.fileLength = document_.NewFileLength();
-            document_.saved = document_.current;
+            document_.ForgetSaved();
             document_.savedFileSizeField =
-                LoadU64(document_.saved.data() + document_.model.fileSizeOffset);
+                LoadU64(document_.current.data() + document_.model.fileSizeOffset);
             file_.stat = written;
             file_.stat.size = document_.fileLength;
             return S_OK;

@@ -105,6 +105,7 @@ HRESULT SetTextValueAt(HeaderDocument& d, DWORD index, const BYTE* value, DWORD 
     if (a.storageType != kStoredString || length != a.valueLength) return WMED_E_BAD_VALUE;
     if (length == 0) return S_OK;
     if (!value) return E_POINTER;
+    d.KeepSaved();
     std::memcpy(d.current.data() + a.valueOffset, value, length);
     return S_OK;
 }

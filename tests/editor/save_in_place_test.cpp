@@ -91,6 +91,10 @@ TEST_F(SaveInPlace, NothingChangedMeansNothingOpenedForWriting) {
          [](EditorHarness& h) { EXPECT_EQ(h.SetText(u"Title", u"\uFF34itle"), S_OK); }},
         {"the same number again",
          [](EditorHarness& h) { EXPECT_EQ(h.Set(u"WM/Track", WMT_TYPE_DWORD, Dword(3)), S_OK); }},
+        {"a set that fails",
+         [](EditorHarness& h) {
+             EXPECT_EQ(h.Set(u"WM/Track", WMT_TYPE_DWORD, Word(3)), WMED_E_BAD_VALUE);
+         }},
         {"changed and changed back",
          [](EditorHarness& h) {
              EXPECT_EQ(h.SetText(u"Title", u"Title"), S_OK);
