@@ -187,10 +187,12 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
-        if (!open_) return WMED_E_NO_FILE;
-        if (protectedFile_) return WMED_E_PROTECTED;
-        lastLookUp_.Forget();
-        return SetTextValueAt(document_, index, value, length);
+        return Guarded([&]() -> HRESULT { // the first edit copies the header
+            if (!open_) return WMED_E_NO_FILE;
+            if (protectedFile_) return WMED_E_PROTECTED;
+            lastLookUp_.Forget();
+            return SetTextValueAt(document_, index, value, length);
+        });
     }
 
 private:
