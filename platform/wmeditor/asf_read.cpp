@@ -112,7 +112,14 @@ HRESULT ReadHeaderFile(FileLayer& layer, const WCHAR* path, std::vector<std::uin
     if (opened == IoStatus::BadPath) return WMED_E_BAD_PATH;
     if (opened == IoStatus::NotRegular) return WMED_E_NOT_REGULAR_FILE;
     if (opened != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, opened);
-    HRESULT hr = ReadAndParse(layer, handle, firstRead, header, model, file);
+    HRESULT hr;
+    try {
+        hr = ReadAndParse(layer, handle, firstRead, header, model, file);
+    } catch (...) { // out of memory for the header or its model
+        layer.Close(handle);
+        *file = OpenedFile();
+        throw;
+    }
     if (FAILED(hr) && !file->identified) {
         // The type is looked at only now. Reading first was safe: a FIFO or a
         // folder fails the read at once, a device opened non-blocking gives
