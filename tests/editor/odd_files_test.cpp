@@ -34,11 +34,20 @@ TEST(SpecialFiles, FoldersDevicesFifosAndMissingFilesAreRefusedAtOnce) {
     ASSERT_EQ(mkfifo(fed.c_str(), 0644), 0);
     const int writer = open(fed.c_str(), O_RDWR | O_NONBLOCK); // holds it open, writes nothing
     ASSERT_GE(writer, 0);
+    // Open reads before it looks at the type: nothing may be taken from a
+    // pipe that holds a whole media file.
+    const std::string full = folder.File("full.wma");
+    ASSERT_EQ(mkfifo(full.c_str(), 0644), 0);
+    const int holder = open(full.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    const Bytes media = WideTitleFile();
+    ASSERT_EQ(write(holder, media.data(), media.size()), static_cast<ssize_t>(media.size()));
     ASSERT_EQ(mkdir(folder.File("dir.wma").c_str(), 0755), 0);
     const SpecialCase cases[] = {
         {"a folder", folder.File("dir.wma"), WMED_E_NOT_REGULAR_FILE},
         {"a FIFO with no writer", fifo, WMED_E_NOT_REGULAR_FILE},
         {"a FIFO with a silent writer", fed, WMED_E_NOT_REGULAR_FILE},
+        {"a FIFO holding a media file", full, WMED_E_NOT_REGULAR_FILE},
         {"/dev/zero", "/dev/zero", WMED_E_NOT_REGULAR_FILE},
         {"/dev/null", "/dev/null", WMED_E_NOT_REGULAR_FILE},
         {"a missing file", folder.File("missing.wma"), WMED_E_CANNOT_READ},
@@ -58,6 +67,11 @@ TEST(SpecialFiles, FoldersDevicesFifosAndMissingFilesAreRefusedAtOnce) {
         EXPECT_EQ(layer.Count("Stat"), c.hr == WMED_E_NOT_REGULAR_FILE ? 1 : 0);
         EXPECT_EQ(layer.OpenHandles(), 0u);
     }
+    Bytes left(media.size() + 1);
+    EXPECT_EQ(read(holder, left.data(), left.size()), static_cast<ssize_t>(media.size()));
+    left.resize(media.size());
+    EXPECT_EQ(left, media);
+    close(holder);
     close(writer);
 }
 
