@@ -14,8 +14,9 @@ namespace wmeditor {
 namespace {
 
 // The first read: one page, into a page-aligned buffer. The headers that
-// ffmpeg, mutagen, kid3-cli and Windows write (0.7 to 4 KB) fit in it whole;
-// a larger one takes a second read.
+// ffmpeg, mutagen, kid3-cli and Windows write (0.7 to 4 KB) mostly fit in it
+// with the Data Object's GUID after them (up to 4,080 bytes of header); a
+// larger one takes a Stat and a second read.
 constexpr std::size_t kFirstReadBytes = 4096;
 
 // True if the `have` bytes read begin a Header Object that, with the Data

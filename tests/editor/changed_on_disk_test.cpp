@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "asf_builder.h"
@@ -70,9 +71,9 @@ TEST(ChangedOnDisk, NothingIsWrittenOverAFileThatChangedSinceOpen) {
         const Bytes original = Original(size.mediaBytes);
         for (const Edit& e : edits) {
             for (const Change& c : changes) {
-                // Not seen: a file over a page whose length alone changed
-                // after Open. Its save writes only header bytes, which it
-                // checks are unchanged.
+                // A file over a page whose length alone changed after Open
+                // is not refused by a save that keeps every length: that
+                // save writes only header bytes, which it checks first.
                 if (c.lengthOnly && size.mediaBytes > 4096 && e.sameLength) continue;
                 SCOPED_TRACE(std::string(size.what) + ", " + e.what + ", " + c.what);
                 TempFolder folder;
@@ -92,6 +93,28 @@ TEST(ChangedOnDisk, NothingIsWrittenOverAFileThatChangedSinceOpen) {
             }
         }
     }
+}
+
+TEST(ChangedOnDisk, ALengthChangeAloneOverAPageKeepsTheNewBytesAndTakesTheFold) {
+    const Bytes original = Original(8000);
+    TempFolder folder;
+    const std::string path = folder.File("a.wma");
+    WriteFile(path, original);
+    EditorHarness h;
+    ASSERT_EQ(h.Open(path), S_OK);
+    ASSERT_EQ(h.SetText(u"Title", u"Title"), S_OK);
+    Bytes grown = original;
+    grown.push_back(0x5A);
+    WriteFile(path, grown);
+    EXPECT_EQ(h.Flush(), S_OK);
+    h.Close();
+
+    const Bytes now = ReadFile(path);
+    ASSERT_EQ(now.size(), grown.size());
+    const std::size_t header = static_cast<std::size_t>(HeaderSize(original));
+    EXPECT_TRUE(std::equal(now.begin() + header, now.end(), grown.begin() + header));
+    EXPECT_NE(now, grown);
+    EXPECT_EQ(GetText(path, u"Title"), std::u16string(u"Title"));
 }
 
 } // namespace
