@@ -6,7 +6,7 @@
 #include "asf_lookup.h"
 #include "asf_records.h"
 #include "asf_render.h"
-#include "asf_value.h"
+#include "asf_types.h"
 
 namespace wmeditor {
 

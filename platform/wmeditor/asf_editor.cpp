@@ -5,13 +5,13 @@
 #include "asf_bytes.h"
 #include "asf_document.h"
 #include "asf_edit.h"
+#include "asf_header_values.h"
 #include "asf_lookup.h"
-#include "opened_file.h"
 #include "asf_protection.h"
 #include "asf_read.h"
 #include "asf_save.h"
-#include "asf_value.h"
-#include "asf_values.h"
+#include "asf_types.h"
+#include "opened_file.h"
 
 namespace wmeditor {
 

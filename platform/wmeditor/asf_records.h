@@ -11,7 +11,7 @@
 
 #include "asf_bytes.h"
 #include "asf_header.h"
-#include "asf_value.h"
+#include "asf_types.h"
 
 namespace wmeditor {
 

@@ -1,4 +1,4 @@
-#include "asf_value.h"
+#include "asf_types.h"
 
 #include <iterator>
 

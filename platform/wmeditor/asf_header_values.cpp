@@ -1,10 +1,10 @@
-#include "asf_values.h"
+#include "asf_header_values.h"
 
 #include <cstring>
 
 #include "asf_bytes.h"
 #include "asf_lookup.h"
-#include "asf_value.h"
+#include "asf_types.h"
 
 namespace wmeditor {
 
