@@ -1,6 +1,6 @@
 #include "copies_outcome.h"
 
-#include "report.h"
+#include "output_lines.h"
 
 namespace {
 

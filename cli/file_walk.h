@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform.h"
+#include "system.h"
 
 enum class ItemOrigin {
     Named, // given on the command line: tried whatever its extension

@@ -3,8 +3,8 @@
 #include "copies_outcome.h"
 #include "header_values.h"
 
-#include "platform.h"
-#include "report.h"
+#include "system.h"
+#include "output_lines.h"
 
 namespace {
 

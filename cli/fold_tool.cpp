@@ -9,7 +9,7 @@
 #include "fold_file.h"
 #include "options.h"
 #include "progress.h"
-#include "report.h"
+#include "output_lines.h"
 #include "run_output.h"
 #include "work_ring.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform.h"
+#include "system.h"
 
 // Takes the arguments after the program's name; returns the exit status:
 // 0 done, 1 a file was not processed or a save failed, 2 bad usage.

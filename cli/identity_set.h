@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform.h"
+#include "system.h"
 
 class IdentitySet {
 public:

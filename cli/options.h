@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "system.h"
 
 struct Options {
     bool dryRun = false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report.h"
+#include "output_lines.h"
 
 Progress::Progress(std::FILE* terminal)
     : terminal_(terminal), start_(std::chrono::steady_clock::now()),

@@ -10,7 +10,7 @@
 #include "fold_file.h"
 #include "options.h"
 #include "progress.h"
-#include "report.h"
+#include "output_lines.h"
 
 class RunOutput {
 public:

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "report.h"
+#include "output_lines.h"
 
 namespace {
 

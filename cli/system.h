@@ -1,6 +1,6 @@
 // What the command-line tool needs from the operating system beyond the
-// standard library. platform_posix.cpp has the Linux side and
-// platform_windows.cpp the Windows side; main_posix.cpp and main_windows.cpp
+// standard library. system_posix.cpp has the Linux side and
+// system_windows.cpp the Windows side; main_posix.cpp and main_windows.cpp
 // are the two entries (main, and wmain with the UTF-16 arguments).
 #pragma once
 

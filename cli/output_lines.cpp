@@ -1,4 +1,4 @@
-#include "report.h"
+#include "output_lines.h"
 
 #include <cstdio>
 
