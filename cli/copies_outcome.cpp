@@ -23,7 +23,7 @@ void AppendName(std::string& out, const CopyReport& report, const WString& name,
 }
 
 // The units up to the last one that is not a NUL.
-std::size_t Shown(const std::vector<WCHAR>& text) {
+std::size_t UnitsBeforeTrailingNuls(const std::vector<WCHAR>& text) {
     std::size_t units = text.size();
     while (units > 0 && text[units - 1] == 0) --units;
     return units;
@@ -64,9 +64,9 @@ void AppendCopyChanges(std::string& line, const CopyReport& report) {
         line += '\t';
         AppendName(line, report, change.name, change.place);
         line += ": ";
-        AppendShownValue(line, change.before.data(), Shown(change.before), true);
+        AppendShownValue(line, change.before.data(), UnitsBeforeTrailingNuls(change.before), true);
         line += " \u2192 ";
-        AppendShownValue(line, change.after.data(), Shown(change.after), true);
+        AppendShownValue(line, change.after.data(), UnitsBeforeTrailingNuls(change.after), true);
     }
 }
 

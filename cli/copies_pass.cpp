@@ -26,7 +26,7 @@ public:
         DWORD count = 0;
         if (FAILED(values_->GetValueCount(&count))) return;
         for (DWORD index = 0; index < count; ++index) {
-            HRESULT hr = Describe(index);
+            HRESULT hr = ReadValueInfo(index);
             if (FAILED(hr) && hr != WMED_E_BAD_VALUE) continue;
             if (!selection_.Matches(name_.data(), nameUnits_)) continue;
             Consider(index, hr, false);
@@ -38,7 +38,7 @@ public:
         for (const WString& name : selection_.names) {
             DWORD index = 0;
             if (FAILED(values_->FindValue(0, name.c_str(), &index))) continue;
-            const HRESULT hr = Describe(index);
+            const HRESULT hr = ReadValueInfo(index);
             if (FAILED(hr) && hr != WMED_E_BAD_VALUE) continue;
             Consider(index, hr, true);
         }
@@ -46,7 +46,7 @@ public:
 
 private:
     // Reads the value's place, name, type and length into the members.
-    HRESULT Describe(DWORD index) {
+    HRESULT ReadValueInfo(DWORD index) {
         if (name_.size() < 64) name_.resize(64);
         DWORD units = static_cast<DWORD>(name_.size());
         HRESULT hr = values_->GetValue(index, &place_, name_.data(), &units, &type_, nullptr,

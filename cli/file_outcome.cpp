@@ -51,15 +51,15 @@ const char* SaveFailureReason(HRESULT flushResult) {
     return WithCause(kSaveFailed, flushResult);
 }
 
-bool LeftUnread(const AttributeReport& attribute) {
+bool LeftUnfolded(const AttributeReport& attribute) {
     return attribute.outcome == AttributeOutcome::TooLarge ||
            attribute.outcome == AttributeOutcome::NotText ||
            attribute.outcome == AttributeOutcome::ReadFailed;
 }
 
-bool AnyLeftUnread(const PassReport& report) {
+bool AnyLeftUnfolded(const PassReport& report) {
     for (const AttributeReport& attribute : report.attributes)
-        if (LeftUnread(attribute)) return true;
+        if (LeftUnfolded(attribute)) return true;
     return false;
 }
 
@@ -117,7 +117,7 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool pr
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
     if (report.changed && protectedFile) return {FileOutcome::Left, "protected: left as it is"};
     if (!report.changed)
-        return {AnyLeftUnread(report) ? FileOutcome::Left : FileOutcome::Clean, nullptr};
+        return {AnyLeftUnfolded(report) ? FileOutcome::Left : FileOutcome::Clean, nullptr};
     if (report.flushed) {
         if (FAILED(report.flushResult))
             return {FileOutcome::Failed, SaveFailureReason(report.flushResult)};

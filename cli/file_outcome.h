@@ -36,12 +36,12 @@ bool ShowsAsChanged(const AttributeReport& attribute);
 
 // True if the pass left the attribute as it is without knowing that it needs
 // nothing: too long for the pass, not text, or unreadable.
-bool LeftUnread(const AttributeReport& attribute);
+bool LeftUnfolded(const AttributeReport& attribute);
 // True if the pass left any of its attributes so.
-bool AnyLeftUnread(const PassReport& report);
+bool AnyLeftUnfolded(const PassReport& report);
 
 // Why the attribute was left, e.g. "value too long (4098 bytes)", for an
-// attribute that LeftUnread; `length` 0 for TooLarge is over 65535 bytes.
+// attribute that LeftUnfolded; `length` 0 for TooLarge is over 65535 bytes.
 std::string LeftReason(const AttributeReport& attribute);
 std::string LeftReason(AttributeOutcome why, std::uint32_t length, WMT_ATTR_DATATYPE type);
 

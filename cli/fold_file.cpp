@@ -32,7 +32,7 @@ private:
     bool protected_ = false;
 };
 
-std::string Shown(NativeView path) {
+std::string ShownPath(NativeView path) {
     std::string display;
     AppendDisplayPath(&display, path);
     return display;
@@ -40,14 +40,14 @@ std::string Shown(NativeView path) {
 
 // What the file's result says, from its outcome: the problem line, or the
 // change line and the line for tags left (when they are described).
-// `anyLeft` says whether the pass left a tag unread.
+// `anyLeft` says whether the pass left a tag unfolded.
 template <typename AppendChanges, typename WriteLeftLine>
-void Describe(const FoundFile& file, const Classification& classified, bool describeChanges,
+void FillResult(const FoundFile& file, const Classification& classified, bool describeChanges,
               bool anyLeft, AppendChanges appendChanges, WriteLeftLine writeLeftLine,
               FileResult* result) {
     result->outcome = classified.outcome;
     if (classified.outcome == FileOutcome::PassedOver || classified.outcome == FileOutcome::Failed) {
-        result->line = ProblemLine(Shown(file.path), classified.reason);
+        result->line = ProblemLine(ShownPath(file.path), classified.reason);
         return;
     }
     result->tagsLeft = classified.reason || anyLeft;
@@ -57,22 +57,22 @@ void Describe(const FoundFile& file, const Classification& classified, bool desc
         appendChanges(result->line);
     }
     if (classified.reason)
-        result->left = ProblemLine(Shown(file.path), classified.reason);
+        result->left = ProblemLine(ShownPath(file.path), classified.reason);
     else if (anyLeft)
         writeLeftLine(&result->left);
 }
 
 // The pass of --tag and --every-copy, into `result`.
 void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-                bool describeChanges, const CopySelection& selection, FoldScratch* scratch,
+                bool describeChanges, const CopySelection& selection, WorkerBuffers* buffers,
                 FileResult* result) {
-    const CopyReport& report = scratch->copies;
-    RunCopiesPass(editor, scratch->editorPath.c_str(), mode, selection, &scratch->copies);
-    Describe(
+    const CopyReport& report = buffers->copies;
+    RunCopiesPass(editor, buffers->editorPath.c_str(), mode, selection, &buffers->copies);
+    FillResult(
         file, ClassifyCopies(report, file.origin), describeChanges, !report.left.empty(),
         [&](std::string& line) { AppendCopyChanges(line, report); },
         [&](std::string* left) {
-            *left = ProblemLine(Shown(file.path), CopiesLeftReasons(report).c_str());
+            *left = ProblemLine(ShownPath(file.path), CopiesLeftReasons(report).c_str());
         },
         result);
 }
@@ -80,25 +80,25 @@ void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
 } // namespace
 
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, const CopySelection* selection, FoldScratch* scratch,
+              bool describeChanges, const CopySelection* selection, WorkerBuffers* buffers,
               FileResult* result) {
     result->line.clear();
     result->left.clear();
     result->tagsLeft = false;
     if (file.problem) {
         result->outcome = FileOutcome::Failed;
-        result->line = ProblemLine(Shown(file.path), file.problem);
+        result->line = ProblemLine(ShownPath(file.path), file.problem);
         return;
     }
 
-    EditorPath(file.path, &scratch->editorPath);
+    EditorPath(file.path, &buffers->editorPath);
     if (selection)
-        return FoldCopies(editor, file, mode, describeChanges, *selection, scratch, result);
-    ToolRecorder recorder(scratch->report, editor);
-    RunAttributePass(editor, scratch->editorPath.c_str(), mode, recorder);
-    const PassReport& report = scratch->report;
-    Describe(
+        return FoldCopies(editor, file, mode, describeChanges, *selection, buffers, result);
+    ToolRecorder recorder(buffers->report, editor);
+    RunAttributePass(editor, buffers->editorPath.c_str(), mode, recorder);
+    const PassReport& report = buffers->report;
+    FillResult(
         file, ClassifyPass(report, file.origin, recorder.IsProtected()), describeChanges,
-        AnyLeftUnread(report), [&](std::string& line) { AppendChanges(line, report); },
-        [&](std::string* left) { *left = LeftLine(Shown(file.path), report); }, result);
+        AnyLeftUnfolded(report), [&](std::string& line) { AppendChanges(line, report); },
+        [&](std::string* left) { *left = LeftLine(ShownPath(file.path), report); }, result);
 }

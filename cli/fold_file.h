@@ -16,7 +16,7 @@ struct FileResult {
 };
 
 // A worker's space for one file at a time, kept from file to file.
-struct FoldScratch {
+struct WorkerBuffers {
     PassReport report;
     CopyReport copies;
     WString editorPath;
@@ -28,5 +28,5 @@ struct FoldScratch {
 // `describeChanges` a changed file gets no change line and no line for tags
 // left (nobody will print them).
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, const CopySelection* selection, FoldScratch* scratch,
+              bool describeChanges, const CopySelection* selection, WorkerBuffers* buffers,
               FileResult* result);

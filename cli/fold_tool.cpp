@@ -73,7 +73,7 @@ private:
 
 void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool describeChanges,
                const CopySelection* selection) {
-    auto scratch = std::make_unique<FoldScratch>();
+    auto buffers = std::make_unique<WorkerBuffers>();
     WorkRing::Range range;
     while (ring.Take(&range)) {
         std::size_t processed = 0;
@@ -81,7 +81,7 @@ void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool de
         for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
             FileSlot& slot = ring.Slot(range.first + processed);
             FoldFile(editor, {slot.path, slot.origin, slot.problem}, mode, describeChanges,
-                     selection, scratch.get(), &slot.result);
+                     selection, buffers.get(), &slot.result);
         }
         ring.Complete(range, processed);
     }

@@ -59,7 +59,7 @@ std::string LeftLine(const std::string& displayPath, const PassReport& report) {
     std::string reasons;
     for (int i = 0; i < kFoldedAttributeCount; ++i) {
         const AttributeReport& attribute = report.attributes[i];
-        if (!LeftUnread(attribute)) continue;
+        if (!LeftUnfolded(attribute)) continue;
         reasons += reasons.empty() ? "" : "; ";
         AppendFoldedName(reasons, i);
         reasons += ", " + LeftReason(attribute);

@@ -14,7 +14,7 @@ struct DropHandle {
     std::vector<std::u16string> names;
 };
 
-DropHandle* HandleOf(HDROP drop) { return reinterpret_cast<DropHandle*>(drop); }
+DropHandle* DropOf(HDROP drop) { return reinterpret_cast<DropHandle*>(drop); }
 
 bool IsLocalFile(const QUrl& url) {
     if (!url.isValid() || url.scheme() != QStringLiteral("file")) return false;
@@ -49,7 +49,7 @@ HDROP NewDropHandle(std::vector<std::u16string> names) {
 }
 
 UINT WINAPI DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT bufferUnits) {
-    const DropHandle* handle = HandleOf(drop);
+    const DropHandle* handle = DropOf(drop);
     if (!handle) return 0;
     if (index == 0xFFFFFFFF) return static_cast<UINT>(handle->names.size());
     if (index >= handle->names.size()) return 0;
@@ -62,4 +62,4 @@ UINT WINAPI DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT bufferUni
     return static_cast<UINT>(units);
 }
 
-void WINAPI DragFinish(HDROP drop) { delete HandleOf(drop); }
+void WINAPI DragFinish(HDROP drop) { delete DropOf(drop); }

@@ -34,9 +34,9 @@ struct HeaderDocument {
     std::uint64_t savedFileSizeField = 0; // the File Properties' File Size on disk
 
     // Reused between edits so that they allocate little.
-    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint8_t> next; // the copy an edit builds before it becomes `current`
     std::vector<std::uint8_t> record;
-    AsfHeader scratchModel;
+    AsfHeader nextModel;
 
     // Every edit calls this before it changes `current`.
     void KeepSaved() {

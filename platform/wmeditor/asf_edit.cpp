@@ -58,20 +58,20 @@ bool SameExceptAt(const std::vector<std::uint8_t>& a, const std::vector<std::uin
            std::memcmp(a.data() + skip + 8, b.data() + skip + 8, a.size() - skip - 8) == 0;
 }
 
-// Makes d.scratch the current copy: the header keeps its size through a Padding
+// Makes d.next the current copy: the header keeps its size through a Padding
 // Object if one can take the difference. Once the header's layout changes, the
 // File Size is set to the file's length (so a stale one left by another tagger
 // is put right, too), unless the Broadcast flag says it is not used; if the
 // layout comes back to the saved one, so does the File Size.
-HRESULT CommitScratch(HeaderDocument& d) {
+HRESULT CommitNext(HeaderDocument& d) {
     HRESULT hr = d.KnowFileLength();
     if (FAILED(hr)) return hr;
-    hr = Adopt(d, d.scratch, d.scratchModel);
+    hr = Adopt(d, d.next, d.nextModel);
     if (FAILED(hr)) return hr;
     const auto growth =
         static_cast<std::int64_t>(d.current.size()) - static_cast<std::int64_t>(d.saved.size());
-    if (growth != 0 && AbsorbInPadding(d.current, d.model, growth, &d.scratch))
-        Adopt(d, d.scratch, d.scratchModel); // on failure the unpadded copy stands
+    if (growth != 0 && AbsorbInPadding(d.current, d.model, growth, &d.next))
+        Adopt(d, d.next, d.nextModel); // on failure the unpadded copy stands
     const std::size_t fileSizeAt = d.model.fileSizeOffset;
     const bool laidOutAsSaved = SameExceptAt(d.current, d.saved, fileSizeAt);
     StoreU64(d.current.data() + fileSizeAt,
@@ -95,9 +95,9 @@ HRESULT Replace(HeaderDocument& d, std::size_t index, WMT_ATTR_DATATYPE type, co
         return S_OK;
     }
     Splice(d.current, d.model, static_cast<std::int32_t>(a.object), a.valueOffset, a.valueLength,
-           v.bytes, v.length, &d.scratch);
-    PatchValueFields(d.scratch.data(), a, v);
-    return CommitScratch(d);
+           v.bytes, v.length, &d.next);
+    PatchValueFields(d.next.data(), a, v);
+    return CommitNext(d);
 }
 
 // Puts d.record, a whole new object, at the end of the Header Object's
@@ -107,13 +107,13 @@ HRESULT InsertObject(HeaderDocument& d, std::int32_t extension) {
     if (extension >= 0) {
         const AsfObject he = d.model.objects[static_cast<std::size_t>(extension)];
         Splice(d.current, d.model, extension, he.offset + he.size, 0, d.record.data(),
-               d.record.size(), &d.scratch);
+               d.record.size(), &d.next);
     } else {
         Splice(d.current, d.model, -1, d.model.headerSize, 0, d.record.data(), d.record.size(),
-               &d.scratch);
-        AddToCount32(d.scratch.data() + kHeaderObjectCountAt);
+               &d.next);
+        AddToCount32(d.next.data() + kHeaderObjectCountAt);
     }
-    return CommitScratch(d);
+    return CommitNext(d);
 }
 
 HRESULT AddToContentDescription(HeaderDocument& d, int field, WMT_ATTR_DATATYPE type,
@@ -131,9 +131,9 @@ HRESULT AddToContentDescription(HeaderDocument& d, int field, WMT_ATTR_DATATYPE 
                 continue;
             const AsfAttribute empty = a;
             Splice(d.current, d.model, d.model.contentDescription, empty.valueOffset,
-                   empty.valueLength, v.bytes, v.length, &d.scratch);
-            PatchValueFields(d.scratch.data(), empty, v);
-            return CommitScratch(d);
+                   empty.valueLength, v.bytes, v.length, &d.next);
+            PatchValueFields(d.next.data(), empty, v);
+            return CommitNext(d);
         }
         return E_FAIL; // a parsed Content Description always has its five fields
     }
@@ -177,9 +177,9 @@ HRESULT AddRecord(HeaderDocument& d, const RecordObject& to, const WCHAR* name, 
         if (LoadU16(d.current.data() + countAt) == 0xFFFF) return WMED_E_LIMIT;
         to.append(&d.record, name, units, v);
         Splice(d.current, d.model, existing, RecordsEnd(d.model, existing), 0, d.record.data(),
-               d.record.size(), &d.scratch);
-        AddToCount16(d.scratch.data() + countAt);
-        return CommitScratch(d);
+               d.record.size(), &d.next);
+        AddToCount16(d.next.data() + countAt);
+        return CommitNext(d);
     }
     AppendObjectHeader(&d.record, *to.guid);
     AppendU16(&d.record, 1);

@@ -107,8 +107,8 @@ public:
             const SavedFile file{path_.c_str(), file_.stat, &document_.saved};
             FileStat written = file_.stat;
             hr = document_.current.size() == document_.saved.size()
-                     ? SaveInPlace(layer_, file, document_.current, &scratch_)
-                     : SaveByRewrite(layer_, file, document_.current, &scratch_, &written);
+                     ? SaveInPlace(layer_, file, document_.current, &readBack_)
+                     : SaveByRewrite(layer_, file, document_.current, &readBack_, &written);
             if (FAILED(hr)) return hr;
             // The editor's copy is now what the file holds.
             document_.fileLength = document_.NewFileLength();
@@ -212,7 +212,7 @@ private:
     PathString path_;
     OpenedFile file_; // its handle, until the file is identified; then its state as saved
     HeaderDocument document_;
-    std::vector<std::uint8_t> scratch_;
+    std::vector<std::uint8_t> readBack_;
     std::vector<std::uint8_t> firstRead_;
     LastLookUp lastLookUp_; // forgotten at every change of document_
 };

@@ -19,14 +19,14 @@ constexpr std::size_t kCopyBufferBytes = 1u << 20;
 // The open file is still the one the editor read: same identity, same size,
 // same header bytes.
 HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
-                       std::vector<std::uint8_t>* scratch) {
+                       std::vector<std::uint8_t>* readBack) {
     FileStat now;
     const IoStatus stated = layer.Stat(handle, &now);
     if (stated != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, stated);
     if (!now.regular || !SameIdentity(now, file.stat) || now.size != file.stat.size)
         return WMED_E_CHANGED_ON_DISK;
     const std::vector<std::uint8_t>& header = *file.header;
-    std::uint8_t* const again = PageAligned(scratch, header.size());
+    std::uint8_t* const again = PageAligned(readBack, header.size());
     std::size_t done = 0;
     const IoStatus read = ReadFully(layer, handle, 0, again, header.size(), &done);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
@@ -35,12 +35,12 @@ HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& fil
     return S_OK;
 }
 
-HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::uint8_t>* scratch,
+HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::uint8_t>* readBack,
                       FileHandle* handle) {
     const IoStatus opened = layer.OpenWrite(file.path, handle);
     if (opened == IoStatus::NotFound) return WMED_E_CHANGED_ON_DISK;
     if (opened != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, opened);
-    const HRESULT hr = CheckUnchanged(layer, *handle, file, scratch);
+    const HRESULT hr = CheckUnchanged(layer, *handle, file, readBack);
     if (FAILED(hr)) {
         layer.Close(*handle);
         *handle = kNoHandle;
@@ -120,7 +120,7 @@ IoStatus CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, 
 
 HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
                     const std::vector<std::uint8_t>& newHeader,
-                    std::vector<std::uint8_t>* scratch) {
+                    std::vector<std::uint8_t>* readBack) {
     const std::vector<std::uint8_t>& old = *file.header;
     if (newHeader.size() != old.size()) return E_INVALIDARG;
     const std::size_t first = FirstDifference(old.data(), newHeader.data(), old.size());
@@ -128,7 +128,7 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
     const std::size_t end = EndOfDifference(old.data(), newHeader.data(), old.size());
 
     FileHandle handle = kNoHandle;
-    HRESULT hr = OpenUnchanged(layer, file, scratch, &handle);
+    HRESULT hr = OpenUnchanged(layer, file, readBack, &handle);
     if (FAILED(hr)) return hr;
     const std::size_t span = end - first;
     const IoStatus written = WriteWhole(layer, handle, first, newHeader.data() + first, span);
@@ -145,10 +145,10 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
 
 HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
                       const std::vector<std::uint8_t>& newHeader,
-                      std::vector<std::uint8_t>* scratch, FileStat* newStat) {
+                      std::vector<std::uint8_t>* readBack, FileStat* newStat) {
     const std::vector<std::uint8_t>& old = *file.header;
     FileHandle original = kNoHandle;
-    HRESULT hr = OpenUnchanged(layer, file, scratch, &original);
+    HRESULT hr = OpenUnchanged(layer, file, readBack, &original);
     if (FAILED(hr)) return hr;
 
     PathString target;
@@ -176,7 +176,7 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
     if (written) {
         // The old file must still be the one read, and still be what the
         // target names, right before it is replaced.
-        hr = CheckUnchanged(layer, original, file, scratch);
+        hr = CheckUnchanged(layer, original, file, readBack);
         FileStat named;
         if (SUCCEEDED(hr)) {
             const IoStatus stated = layer.StatPath(target.c_str(), &named);

@@ -27,7 +27,7 @@ struct SavedFile {
 // [WriteAt of the old bytes on failure], Close.
 HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
                     const std::vector<std::uint8_t>& newHeader,
-                    std::vector<std::uint8_t>* scratch);
+                    std::vector<std::uint8_t>* readBack);
 
 // For a header of another size: writes a new file beside the file's final
 // target (the new header, then every byte after the old header), gives it the
@@ -42,6 +42,6 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
 // old one.
 HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
                       const std::vector<std::uint8_t>& newHeader,
-                      std::vector<std::uint8_t>* scratch, FileStat* newStat);
+                      std::vector<std::uint8_t>* readBack, FileStat* newStat);
 
 } // namespace wmeditor

@@ -116,7 +116,7 @@ TEST(ClassifyTest, NoHeaderInformationIsAFailure) {
     EXPECT_STREQ(result.reason, "cannot be read");
 }
 
-// Each way the pass can leave a tag unread, with and without another tag folded.
+// Each way the pass can leave a tag unfolded, with and without another tag folded.
 struct LeftCase {
     const char* name;
     AttributeOutcome outcome;

@@ -27,7 +27,7 @@ TEST(FoldFileTest, ATagLeftCountsAlsoWithoutItsLine) {
     ASSERT_EQ(WMCreateEditor(&editor), S_OK);
     CopySelection everyCopy;
     everyCopy.Make({}, true);
-    auto scratch = std::make_unique<FoldScratch>();
+    auto buffers = std::make_unique<WorkerBuffers>();
     const CopySelection* const passes[] = {nullptr, &everyCopy};
     for (const CopySelection* selection : passes) {
         for (bool describe : {true, false}) {
@@ -35,7 +35,7 @@ TEST(FoldFileTest, ATagLeftCountsAlsoWithoutItsLine) {
                          (describe ? ", described" : ", quiet"));
             FileResult result;
             FoldFile(editor, {path.native(), ItemOrigin::Named}, PassMode::Preview, describe,
-                     selection, scratch.get(), &result);
+                     selection, buffers.get(), &result);
             EXPECT_EQ(result.outcome, FileOutcome::Changed);
             EXPECT_TRUE(result.tagsLeft);
             EXPECT_EQ(result.left.empty(), !describe);
