@@ -13,8 +13,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DTARNWICK_FUZZ=OFF -DTARNWICK_TESTS=OFF -DTARNWICK_WINDOWS=OFF >/dev/null
-targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
-[ -f platform/wmeditor/asf_header.h ] || targets=$(echo "$targets" | grep -v fuzz_header)
+# Every fuzz target by name: a missing one fails the build.
+targets="fuzz_pass fuzz_edit fuzz_header"
 cmake --build "$build" --target $targets >/dev/null
 
 rm -f "$build"/cov-*.profraw

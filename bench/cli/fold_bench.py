@@ -185,7 +185,7 @@ def main():
     parser.add_argument("--safe-bound", required=True, help="the safe lower bound (safe_bound)")
     parser.add_argument("--lower-bound", help="the raw-I/O lower bound program")
     parser.add_argument("--pass-driver",
-                        help="the dialog's pass over named files, one editor (ours_driver)")
+                        help="the dialog's pass over named files, one editor (tarnwick-pass-driver)")
     parser.add_argument("--baseline",
                         help="another build of tarnwick-fold, run beside it at each -j "
                              "(for figures before and after a change)")

@@ -26,8 +26,8 @@ from mutagen.asf import ASF, ASFByteArrayAttribute, ASFUnicodeAttribute
 
 PROGRAM = os.environ["TARNWICK_FOLD"]
 REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
-# The dialog's pass over one file (tests/realfiles/run_pass.cpp), where built.
-DIALOG_PASS = os.environ.get("TARNWICK_PASS_DRIVER")
+# The dialog's pass over one file (drivers/pass_driver.cpp).
+DIALOG_PASS = os.environ["TARNWICK_PASS_DRIVER"]
 CLEAN = os.path.join(REAL_FILES, "ffmpeg_clean.wma")  # ASCII title, album, album artist
 
 LONG_TITLE = "Ｌ" * 2048  # 4098 bytes with its NUL: over the pass's 2048
@@ -152,9 +152,8 @@ class LeftTagsTest(unittest.TestCase):
                                       if v[1] == tag])
                 else:
                     self.assertEqual(read(path), original)
-                    if DIALOG_PASS:
-                        subprocess.run([DIALOG_PASS, path], check=True, timeout=60)
-                        self.assertEqual(read(path), original, "the dialog's pass wrote")
+                    subprocess.run([DIALOG_PASS, path], check=True, timeout=60)
+                    self.assertEqual(read(path), original, "the dialog's pass wrote")
                     code, out, err = run(["--every-copy", name], self.dir)
                     self.assertEqual((code, out), (0, ""), err)
                     self.assertTrue(err.startswith(left_line), err)

@@ -1,5 +1,7 @@
-// tarnwick-pass-driver PATH...: one editor, then the batch's pass over each
-// path in order, as the dialog's OK command runs it.
+// tarnwick-pass-driver PATH...: one editor from WMCreateEditor, then the
+// batch's pass (ConvertFileTags) over each path in order, as the dialog's OK
+// command runs it. The paths are turned into UTF-16 as the dialog has them
+// from a drop. Prints nothing but a failure to make the editor (exit status 1).
 #include <cstdio>
 
 #include "attribute_pass.h"
