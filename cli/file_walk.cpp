@@ -114,14 +114,6 @@ private:
     }
 };
 
-class Collector final : public WalkSink {
-public:
-    std::vector<WorkItem> items;
-    void Found(const FoundFile& file) override {
-        items.push_back({std::filesystem::path(NativeString(file.path)), file.origin, file.problem});
-    }
-};
-
 } // namespace
 
 bool HasMediaExtension(NativeView name) {
@@ -143,10 +135,4 @@ void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink) 
         if (sink.Stopped()) break;
         walk.AddRoot(root);
     }
-}
-
-std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots) {
-    Collector collector;
-    WalkPaths(roots, collector);
-    return collector.items;
 }

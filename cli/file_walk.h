@@ -46,11 +46,3 @@ bool HasMediaExtension(NativeView name);
 // first place it was reached. A regular file's identity comes from the
 // folder's listing; folders and links are looked up.
 void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink);
-
-// The same, as a list.
-struct WorkItem {
-    std::filesystem::path path;
-    ItemOrigin origin;
-    const char* problem = nullptr;
-};
-std::vector<WorkItem> CollectWorkItems(const std::vector<std::filesystem::path>& roots);

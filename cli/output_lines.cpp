@@ -35,12 +35,6 @@ void AppendFoldedName(std::string& out, int index) {
 
 } // namespace
 
-std::string ChangeLine(const std::string& displayPath, const PassReport& report) {
-    std::string line = displayPath;
-    AppendChanges(line, report);
-    return line;
-}
-
 void AppendChanges(std::string& line, const PassReport& report) {
     for (int i = 0; i < kFoldedAttributeCount; ++i) {
         const AttributeReport& attribute = report.attributes[i];

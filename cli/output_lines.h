@@ -18,11 +18,10 @@ struct Tally {
     std::size_t Scanned() const { return changed + clean + leftUnchanged + passedOver + failed; }
 };
 
-// The standard output's line for a changed file: the path, then for each
-// changed attribute a tab and "Name: old → new". Control characters in the
-// values are shown as \t, \n, \r or \xHH, so the line stays one line.
-std::string ChangeLine(const std::string& displayPath, const PassReport& report);
-// The same without the path, appended to `line`.
+// The standard output's line for a changed file is its path, then what this
+// appends: for each changed attribute a tab and "Name: old → new". Control
+// characters in the values are shown as \t, \n, \r or \xHH, so the line
+// stays one line.
 void AppendChanges(std::string& line, const PassReport& report);
 
 // Appends a value for a line: control characters as \t, \n, \r or \xHH. It

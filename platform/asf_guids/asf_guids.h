@@ -10,9 +10,11 @@
 
 namespace asf_guids {
 
+inline constexpr std::size_t kGuidBytes = 16;
+
 struct Guid {
-    const char* text;      // AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE
-    std::uint8_t bytes[16]; // as stored in a file
+    const char* text;              // AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE
+    std::uint8_t bytes[kGuidBytes]; // as stored in a file
 };
 
 namespace detail {

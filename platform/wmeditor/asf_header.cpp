@@ -201,7 +201,7 @@ HRESULT WalkChildren(ParseState& state, std::size_t begin, std::size_t end, std:
     while (cursor.remaining() > 0) {
         const std::size_t at = cursor.position();
         if (cursor.remaining() < kObjectHeaderBytes) return WMED_E_DAMAGED;
-        const std::uint64_t size = cursor.U64At(at + 16);
+        const std::uint64_t size = cursor.U64At(at + kObjectSizeAt);
         if (size < kObjectHeaderBytes || size > cursor.remaining()) return WMED_E_DAMAGED;
         std::vector<AsfObject>& objects = state.out->objects;
         if (objects.size() >= kMaxObjects) return WMED_E_LIMIT;
@@ -241,23 +241,32 @@ HRESULT ReadAllAttributes(ParseState& state) {
 
 } // namespace
 
+HRESULT CheckHeaderObjectStart(const std::uint8_t* bytes, std::size_t size,
+                               std::uint64_t fileSize, std::uint64_t* headerSize) {
+    if (size < kGuidBytes || !asf_guids::GuidAt(bytes, asf_guids::kHeaderObject))
+        return WMED_E_NOT_ASF;
+    if (size < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
+    *headerSize = ByteCursor(bytes, size).U64At(kHeaderObjectSizeAt);
+    if (*headerSize < kHeaderObjectFixedBytes || *headerSize > fileSize) return WMED_E_DAMAGED;
+    if (*headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
+    return S_OK;
+}
+
 HRESULT ParseHeader(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize,
                     AsfHeader* out) {
     out->Clear();
     if (size > fileSize) return E_INVALIDARG;
-    if (size < 16 || !asf_guids::GuidAt(bytes, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
-    if (size < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
+    std::uint64_t headerSize = 0;
+    const HRESULT started = CheckHeaderObjectStart(bytes, size, fileSize, &headerSize);
+    if (FAILED(started)) return started;
 
     ByteCursor cursor(bytes, size);
-    const std::uint64_t headerSize = cursor.U64At(kHeaderObjectSizeAt);
     const std::uint32_t declaredChildren = cursor.U32At(kHeaderObjectCountAt);
     if (cursor.U8At(kHeaderObjectReserved2At) != 0x02) return WMED_E_DAMAGED;
-    if (headerSize < kHeaderObjectFixedBytes || headerSize > fileSize) return WMED_E_DAMAGED;
-    if (headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
     if (headerSize > size) return WMED_E_DAMAGED;
     // The Data Object follows the header at once.
-    if (!FitsIn(headerSize, 16, fileSize)) return WMED_E_DAMAGED;
-    if (FitsIn(headerSize, 16, size) &&
+    if (!FitsIn(headerSize, kGuidBytes, fileSize)) return WMED_E_DAMAGED;
+    if (FitsIn(headerSize, kGuidBytes, size) &&
         !asf_guids::GuidAt(bytes + headerSize, asf_guids::kDataObject))
         return WMED_E_DAMAGED;
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <asf_guids.h>
+
 namespace wmeditor {
 
 enum class ObjectKind : std::uint8_t {
@@ -26,8 +28,12 @@ enum class ObjectKind : std::uint8_t {
     Protection,
 };
 
-inline constexpr std::size_t kObjectHeaderBytes = 24; // GUID + QWORD size
-inline constexpr std::size_t kHeaderObjectSizeAt = 16;
+// Every object begins with its GUID and its Object Size, a QWORD that counts
+// the whole object.
+inline constexpr std::size_t kGuidBytes = asf_guids::kGuidBytes;
+inline constexpr std::size_t kObjectSizeAt = kGuidBytes;
+inline constexpr std::size_t kObjectHeaderBytes = kObjectSizeAt + 8;
+inline constexpr std::size_t kHeaderObjectSizeAt = kObjectSizeAt;
 inline constexpr std::size_t kHeaderObjectCountAt = 24; // of its children
 inline constexpr std::size_t kHeaderObjectReserved2At = 29;
 inline constexpr std::size_t kHeaderObjectFixedBytes = 30;
@@ -86,6 +92,15 @@ struct AsfHeader {
 
     void Clear();
 };
+
+// The checks of the Header Object's first bytes, the first `size` bytes of a
+// file of `fileSize` bytes: its GUID (else WMED_E_NOT_ASF), its fixed part,
+// and an Object Size the file can hold (else WMED_E_DAMAGED) and the limit
+// allows (else WMED_E_LIMIT). On S_OK `headerSize` is that Object Size. Open
+// makes them before it reads the rest of a large header; ParseHeader makes
+// them first.
+HRESULT CheckHeaderObjectStart(const std::uint8_t* bytes, std::size_t size,
+                               std::uint64_t fileSize, std::uint64_t* headerSize);
 
 // Parses the Header Object at the start of `bytes`, the first `size` bytes of a
 // file of `fileSize` bytes. Every size, count and length is checked against its

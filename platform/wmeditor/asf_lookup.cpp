@@ -73,13 +73,6 @@ int ContentDescriptionField(const WCHAR* name, std::size_t units) {
     return -1;
 }
 
-bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, const WCHAR* name,
-                 std::size_t units) {
-    if (attribute.source == AttributeSource::ContentDescription)
-        return EqualsAscii(name, units, kContentDescriptionNames[attribute.field]);
-    return RecordNameIs(header, attribute, name, units);
-}
-
 // One pass over the attributes, keeping the match that comes first in the
 // look-up order, and of those the first in the file.
 const AsfAttribute* FindAttribute(const AsfHeader& model, const std::uint8_t* header,

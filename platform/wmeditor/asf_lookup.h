@@ -19,11 +19,6 @@ int ContentDescriptionField(const WCHAR* name, std::size_t units);
 // The name of a Content Description field (0..4), in ASCII.
 const char* ContentDescriptionName(std::uint32_t field);
 
-// True if the attribute's stored name, without its trailing NULs, is exactly
-// `name`. Content Description fields match by their field's name.
-bool NameMatches(const std::uint8_t* header, const AsfAttribute& attribute, const WCHAR* name,
-                 std::size_t units);
-
 // The first attribute of that name at that stream, or null. Stream 0 looks in
 // the Content Description (an empty field counts as absent), then the Extended
 // Content Description, then the Metadata Library's file-level records. Any other

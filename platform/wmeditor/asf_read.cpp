@@ -5,7 +5,6 @@
 #include <asf_guids.h>
 
 #include "asf_bytes.h"
-#include "asf_limits.h"
 #include "io_failure.h"
 #include "metadata_editor.h"
 
@@ -24,7 +23,7 @@ constexpr std::size_t kFirstReadBytes = 4096;
 bool HeaderRunsPast(const std::uint8_t* first, std::size_t have) {
     if (have < kHeaderObjectFixedBytes || !asf_guids::GuidAt(first, asf_guids::kHeaderObject))
         return false;
-    return ByteCursor(first, have).U64At(kHeaderObjectSizeAt) > have - 16;
+    return ByteCursor(first, have).U64At(kHeaderObjectSizeAt) > have - kGuidBytes;
 }
 
 // Checks and parses the header that the `have` bytes at `first` begin, in a
@@ -33,15 +32,13 @@ HRESULT ParseFrom(FileLayer& layer, FileHandle handle, const std::uint8_t* first
                   std::size_t have, std::uint64_t fileSize, std::vector<std::uint8_t>* header,
                   AsfHeader* model) {
     if (have > fileSize) have = static_cast<std::size_t>(fileSize); // it shrank since the read
-    if (have < 16 || !asf_guids::GuidAt(first, asf_guids::kHeaderObject)) return WMED_E_NOT_ASF;
-    if (have < kHeaderObjectFixedBytes) return WMED_E_DAMAGED;
+    std::uint64_t headerSize = 0;
+    HRESULT hr = CheckHeaderObjectStart(first, have, fileSize, &headerSize);
+    if (FAILED(hr)) return hr;
 
     // The header and the Data Object's GUID after it, as far as the file goes.
-    const std::uint64_t headerSize = ByteCursor(first, have).U64At(kHeaderObjectSizeAt);
-    if (headerSize < kHeaderObjectFixedBytes || headerSize > fileSize) return WMED_E_DAMAGED;
-    if (headerSize > kMaxHeaderBytes) return WMED_E_LIMIT;
     const std::size_t wanted = static_cast<std::size_t>(
-        fileSize - headerSize < 16 ? fileSize : headerSize + 16);
+        fileSize - headerSize < kGuidBytes ? fileSize : headerSize + kGuidBytes);
     if (wanted <= have) {
         header->assign(first, first + wanted);
     } else {
@@ -53,7 +50,7 @@ HRESULT ParseFrom(FileLayer& layer, FileHandle handle, const std::uint8_t* first
         if (more != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, more);
         if (done != rest) return WMED_E_CANNOT_READ;
     }
-    const HRESULT hr = ParseHeader(header->data(), wanted, fileSize, model);
+    hr = ParseHeader(header->data(), wanted, fileSize, model);
     if (FAILED(hr)) return hr;
     header->resize(model->headerSize);
     return S_OK;

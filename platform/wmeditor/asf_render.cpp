@@ -18,12 +18,12 @@ void AdjustSizes(std::uint8_t* header, const AsfHeader& model, std::int32_t owne
     if (delta == 0) return;
     while (owner >= 0) {
         const AsfObject& object = model.objects[static_cast<std::size_t>(owner)];
-        AddToU64(header + object.offset + 16, delta);
+        AddToU64(header + object.offset + kObjectSizeAt, delta);
         if (object.kind == ObjectKind::HeaderExtension)
             AddToU32(header + object.offset + kHeaderExtensionDataSizeAt, delta);
         owner = object.parent;
     }
-    AddToU64(header + 16, delta);
+    AddToU64(header + kHeaderObjectSizeAt, delta);
 }
 
 } // namespace
@@ -68,11 +68,6 @@ void AppendU16(std::vector<std::uint8_t>* out, std::uint16_t value) {
     StoreU16(b, value);
     out->insert(out->end(), b, b + 2);
 }
-void AppendU32(std::vector<std::uint8_t>* out, std::uint32_t value) {
-    std::uint8_t b[4];
-    StoreU32(b, value);
-    out->insert(out->end(), b, b + 4);
-}
 void AppendU64(std::vector<std::uint8_t>* out, std::uint64_t value) {
     std::uint8_t b[8];
     StoreU64(b, value);
@@ -86,11 +81,11 @@ void AppendName(std::vector<std::uint8_t>* out, const WCHAR* name, std::size_t u
     AppendU16(out, 0);
 }
 void AppendObjectHeader(std::vector<std::uint8_t>* out, const asf_guids::Guid& guid) {
-    AppendBytes(out, guid.bytes, 16);
+    AppendBytes(out, guid.bytes, kGuidBytes);
     AppendU64(out, 0);
 }
 void PatchObjectSize(std::vector<std::uint8_t>* out, std::size_t offset) {
-    StoreU64(out->data() + offset + 16, out->size() - offset);
+    StoreU64(out->data() + offset + kObjectSizeAt, out->size() - offset);
 }
 
 } // namespace wmeditor

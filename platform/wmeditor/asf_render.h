@@ -33,7 +33,6 @@ bool AbsorbInPadding(const std::vector<std::uint8_t>& in, const AsfHeader& model
 
 // Appending the parts of new objects and records to a byte vector.
 void AppendU16(std::vector<std::uint8_t>* out, std::uint16_t value);
-void AppendU32(std::vector<std::uint8_t>* out, std::uint32_t value);
 void AppendU64(std::vector<std::uint8_t>* out, std::uint64_t value);
 void AppendBytes(std::vector<std::uint8_t>* out, const std::uint8_t* bytes, std::size_t length);
 // A name as UTF-16LE with its terminating NUL.

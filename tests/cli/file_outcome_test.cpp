@@ -185,6 +185,13 @@ void SetText(WCHAR (&target)[kValueBufferUnits], const std::u16string& text) {
     std::memcpy(target, text.data(), (text.size() + 1) * 2);
 }
 
+// The change line as the run makes it: the path, then the changes.
+std::string ChangeLine(const std::string& displayPath, const PassReport& report) {
+    std::string line = displayPath;
+    AppendChanges(line, report);
+    return line;
+}
+
 TEST(ChangeLineTest, ListsOnlyWhatWasWrittenAndKeepsToOneLine) {
     auto report = std::make_unique<PassReport>();
     std::memset(report.get(), 0, sizeof *report);

@@ -12,6 +12,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the walk found, as a list.
+struct WorkItem {
+    fs::path path;
+    ItemOrigin origin;
+    const char* problem = nullptr;
+};
+
+class Collector final : public WalkSink {
+public:
+    std::vector<WorkItem> items;
+    void Found(const FoundFile& file) override {
+        items.push_back({fs::path(NativeString(file.path)), file.origin, file.problem});
+    }
+};
+
+std::vector<WorkItem> CollectWorkItems(const std::vector<fs::path>& roots) {
+    Collector collector;
+    WalkPaths(roots, collector);
+    return collector.items;
+}
+
 class FileWalkTest : public testing::Test {
 protected:
     fs::path root;
