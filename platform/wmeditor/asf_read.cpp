@@ -62,9 +62,12 @@ HRESULT ReadAndParse(FileLayer& layer, FileHandle handle, std::vector<std::uint8
     // that no file pays for clearing it.
     std::uint8_t* const first = PageAligned(firstRead, kFirstReadBytes);
     std::size_t have = 0;
-    const IoStatus read = layer.ReadAt(handle, 0, first, kFirstReadBytes, &have);
+    // A read may return less than asked before the end (FUSE with direct_io,
+    // network file systems): the page is read until it is full or a read
+    // returns nothing, which is the end of the file.
+    const IoStatus read = ReadFully(layer, handle, 0, first, kFirstReadBytes, &have);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
-    // A short read ended at the end of the file: `have` is its size. A full
+    // A page that is not full ended at the end of the file: `have` is its size. A full
     // page is a lower bound of it, which decides every check as long as the
     // header and the Data Object's GUID lie inside the page: ParseHeader
     // compares only sizes up to the bytes it is given with the file's size.

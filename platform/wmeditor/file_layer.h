@@ -65,7 +65,9 @@ public:
     virtual IoStatus Stat(FileHandle handle, FileStat* stat) = 0;
     // Stats what the path names now, following symbolic links.
     virtual IoStatus StatPath(const WCHAR* path, FileStat* stat) = 0;
-    // One read at a 64-bit offset; *done < size only at the end of the file.
+    // One read at a 64-bit offset. *done may be less than size anywhere (FUSE,
+    // network file systems); only *done == 0 is the end of the file, so
+    // callers read again (ReadFully in asf_read.h).
     virtual IoStatus ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t size,
                             std::size_t* done) = 0;
     // One write at a 64-bit offset; *done < size is a short write.

@@ -30,10 +30,11 @@ struct SizeCase {
     std::size_t headerSize;
     std::size_t mediaBytes;
     bool statAtOpen; // the header and the Data Object's GUID run past the first page
+    bool underPage = false; // the whole file is shorter than the first read
 };
 
 const SizeCase kSizes[] = {
-    {"a file under a page", 300, 200, false},
+    {"a file under a page", 300, 200, false, true},
     {"a file over a page", 300, 8000, false},
     {"the header and the GUID fill the page", 4096 - 16, 8000, false},
     {"one byte past the page", 4096 - 15, 8000, true},
@@ -53,9 +54,11 @@ TEST(LazyOpen, ACleanFileTakesAnOpenOneReadAndAClose) {
         ASSERT_EQ(h.Open(path), S_OK);
         EXPECT_EQ(h.Get(u"Title").bytes, Utf16(kWideTitle));
         ASSERT_EQ(h.Close(), S_OK);
-        const Calls expected = c.statAtOpen
-                                   ? Calls{"OpenRead", "ReadAt", "Stat", "ReadAt", "Close"}
-                                   : Calls{"OpenRead", "ReadAt", "Close"};
+        // A page that is not full is read on until a read returns nothing:
+        // only that is the end of the file.
+        const Calls expected = c.statAtOpen ? Calls{"OpenRead", "ReadAt", "Stat", "ReadAt", "Close"}
+                               : c.underPage ? Calls{"OpenRead", "ReadAt", "ReadAt", "Close"}
+                                             : Calls{"OpenRead", "ReadAt", "Close"};
         EXPECT_EQ(layer.calls, expected);
         EXPECT_EQ(layer.OpenHandles(), 0u);
         EXPECT_EQ(ReadFile(path), original);
@@ -86,6 +89,39 @@ TEST(LazyOpen, AChangedFileIsStatedOnceBeforeItsSave) {
         ASSERT_EQ(h.Close(), S_OK);
         EXPECT_EQ(layer.OpenHandles(), 0u);
         EXPECT_EQ(ReadBack(path, u"Title").bytes, Utf16(u"Tit1e"));
+    }
+}
+
+// Reads that return fewer bytes than asked before the end of the file (FUSE
+// with direct_io, network file systems) are read on: the file opens, reads
+// and saves as it does with whole reads, with no false damage or change.
+TEST(LazyOpen, ReadsCutShortAreReadOn) {
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{100}, std::size_t{4095}}) {
+        for (const SizeCase& c : kSizes) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of at most " + std::to_string(limit));
+            TempFolder folder;
+            const std::string path = folder.File("a.wma");
+            WriteFile(path, WithHeaderOf(c.headerSize, c.mediaBytes));
+            const std::string whole = folder.File("whole.wma");
+            WriteFile(whole, WithHeaderOf(c.headerSize, c.mediaBytes));
+            {
+                EditorHarness h;
+                ASSERT_EQ(h.Open(whole), S_OK);
+                ASSERT_EQ(h.SetText(u"Title", u"Title"), S_OK);
+                ASSERT_EQ(h.Flush(), S_OK);
+                ASSERT_EQ(h.Close(), S_OK);
+            }
+            FaultLayer layer;
+            layer.readLimit = limit;
+            EditorHarness h(layer);
+            ASSERT_EQ(h.Open(path), S_OK);
+            EXPECT_EQ(h.Get(u"Title").bytes, Utf16(kWideTitle));
+            ASSERT_EQ(h.SetText(u"Title", u"Title"), S_OK);
+            ASSERT_EQ(h.Flush(), S_OK); // the save's check reads the header again
+            ASSERT_EQ(h.Close(), S_OK);
+            EXPECT_EQ(layer.OpenHandles(), 0u);
+            EXPECT_EQ(ReadFile(path), ReadFile(whole));
+        }
     }
 }
 

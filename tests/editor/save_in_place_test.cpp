@@ -114,8 +114,9 @@ TEST_F(SaveInPlace, NothingChangedMeansNothingOpenedForWriting) {
         c.change(h);
         ASSERT_EQ(h.Flush(), S_OK);
         ASSERT_EQ(h.Close(), S_OK);
-        // Open reads the header: open, one read; Close closes. Nothing else.
-        EXPECT_EQ(layer.calls, (std::vector<std::string>{"OpenRead", "ReadAt", "Close"}));
+        // Open reads the header: open, a read, and as the file is shorter
+        // than a page, the read that finds its end; Close closes. Nothing else.
+        EXPECT_EQ(layer.calls, (std::vector<std::string>{"OpenRead", "ReadAt", "ReadAt", "Close"}));
         EXPECT_EQ(layer.OpenHandles(), 0u);
         EXPECT_EQ(ReadFile(path), original);
     }

@@ -208,6 +208,7 @@ IoStatus FaultLayer::ReadAt(FileHandle handle, std::uint64_t offset, void* buffe
     *done = 0;
     const Fault fault = Enter(Op::ReadAt);
     if (Fails(fault)) return StatusOf(fault);
+    if (readLimit && size > readLimit) size = readLimit;
     if (fault == Fault::Short && size > 1) return real_.ReadAt(handle, offset, buffer, size / 2, done);
     return Whole(fault, [&] { return real_.ReadAt(handle, offset, buffer, size, done); });
 }

@@ -76,6 +76,9 @@ public:
     // passes the call on as it is.
     void ArmAction(std::size_t step, std::function<void()> action);
     bool fired() const { return fired_; }
+    // Every read moves at most this many bytes, as FUSE with direct_io or a
+    // network file system may (0: as many as asked). Reset keeps it.
+    std::size_t readLimit = 0;
 
     IoStatus OpenRead(const WCHAR* path, FileHandle* handle) override;
     IoStatus OpenWrite(const WCHAR* path, FileHandle* handle) override;
