@@ -39,8 +39,10 @@ const char* OpenFailureReason(HRESULT openResult) {
         return "damaged header";
     case WMED_E_LIMIT:
         return "header too large";
+    case WMED_E_NOT_REGULAR_FILE:
+        return "not a regular file";
     default:
-        // WMED_E_CANNOT_READ, WMED_E_NOT_REGULAR_FILE, WMED_E_BAD_PATH, and
+        // WMED_E_CANNOT_READ, WMED_E_BAD_PATH, and
         // anything else that kept the file from being opened.
         return WithCause(kCannotRead, openResult);
     }

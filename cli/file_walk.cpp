@@ -5,24 +5,39 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 #include "identity_set.h"
 #include "look_ahead.h"
 
 namespace {
 
+// The name of a link that leads nowhere, or into a loop, found in a walk.
+const char* BrokenLinkReason(PathKind kind, int cause) {
+    return kind == PathKind::Missing ? "symbolic link to nothing" : CannotReadReason(cause);
+}
+
 class Walk {
 public:
-    explicit Walk(WalkSink& sink) : sink_(sink) {}
+    explicit Walk(WalkSink& sink) : sink_(sink) {
+        for (NativeString& point : MountPoints()) {
+            const std::size_t slash = point.find_last_of('/');
+            if (slash == NativeString::npos) continue;
+            mountParents_.insert(point.substr(0, slash == 0 ? 1 : slash));
+        }
+    }
 
     void AddRoot(const std::filesystem::path& root) {
         path_ = root.native();
         FileIdentity identity;
-        switch (LookUp(path_.c_str(), &identity)) {
+        int cause = 0;
+        switch (LookUp(path_.c_str(), &identity, &cause)) {
         case PathKind::Missing:
             sink_.Found({path_, ItemOrigin::Named, "no such file or folder"});
             break;
         case PathKind::Folder:
+            rootLength_ = path_.size();
+            resolvedRoot_ = mountParents_.empty() ? NativeString() : ResolvedPath(path_.c_str());
             AddFolder(&identity, 0);
             break;
         case PathKind::File:
@@ -30,7 +45,7 @@ public:
             AddFile(ItemOrigin::Named, &identity);
             break;
         case PathKind::Unknown:
-            AddFile(ItemOrigin::Named, nullptr);
+            sink_.Found({path_, ItemOrigin::Named, CannotReadReason(cause)});
             break;
         }
     }
@@ -42,6 +57,12 @@ private:
     NativeString path_;                  // the path at hand, grown and cut back
     std::deque<FolderListing> listings_; // one for each depth, reused (a deque keeps them in place)
     LookAhead lookAhead_;
+    // The folders that something is mounted in, and the root folder at hand
+    // as path_ begins with it and resolved.
+    std::unordered_set<NativeString> mountParents_;
+    std::size_t rootLength_ = 0;
+    NativeString resolvedRoot_;
+    NativeString scratch_;
 
     // `identity` is null for a path that cannot be looked at: such a file
     // cannot be found again, and the pass reports it.
@@ -50,21 +71,47 @@ private:
         sink_.Found({path_, origin});
     }
 
-    // The file at path_, found in a folder on `device` (null if unknown).
-    void AddListedFile(const FolderEntry& entry, const std::uint64_t* device) {
+    // The regular file at path_, by a look-up of the file itself.
+    void AddLookedUpFile() {
         FileIdentity identity;
-        if (entry.inodeKnown && device) {
-            if (sink_.Ahead() && lookAhead_.Wanted()) {
-                const auto start = std::chrono::steady_clock::now();
-                LookUp(path_.c_str(), &identity);
-                lookAhead_.Took(std::chrono::steady_clock::now() - start);
-            }
-            identity = {*device, entry.inode};
-            AddFile(ItemOrigin::Found, &identity);
-            return;
-        }
         AddFile(ItemOrigin::Found,
                 LookUp(path_.c_str(), &identity) == PathKind::File ? &identity : nullptr);
+    }
+
+    // The file at path_, found in a folder on `device` (null if unknown),
+    // whose listing's numbers are the files' own when `trusted`.
+    void AddListedFile(const FolderEntry& entry, const std::uint64_t* device, bool trusted) {
+        if (!entry.inodeKnown || !device || !trusted) return AddLookedUpFile();
+        if (sink_.Ahead() && lookAhead_.Wanted()) {
+            FileIdentity ahead;
+            const auto start = std::chrono::steady_clock::now();
+            LookUp(path_.c_str(), &ahead);
+            lookAhead_.Took(std::chrono::steady_clock::now() - start);
+        }
+        const FileIdentity listed = {*device, entry.inode};
+        if (seenFiles_.Insert(listed)) {
+            sink_.Found({path_, ItemOrigin::Found});
+            return;
+        }
+        // A number met before: a hard link of a file already taken, or a
+        // number that is not this file's. The file itself decides; when in
+        // doubt, it is processed.
+        FileIdentity own;
+        const PathKind kind = LookUp(path_.c_str(), &own);
+        if (kind == PathKind::File && own == listed) return;
+        AddFile(ItemOrigin::Found, kind == PathKind::File ? &own : nullptr);
+    }
+
+    // True if something is mounted in the folder at path_.
+    bool HoldsMounts() {
+        if (mountParents_.empty()) return false;
+        if (resolvedRoot_.empty()) return true; // the root could not be resolved: look every file up
+        scratch_ = resolvedRoot_;
+        const NativeView rest = NativeView(path_).substr(rootLength_);
+        if (!rest.empty() && rest.front() != '/' && scratch_.back() != '/') scratch_.push_back('/');
+        scratch_.append(rest);
+        while (scratch_.size() > 1 && scratch_.back() == '/') scratch_.pop_back();
+        return mountParents_.count(scratch_) != 0;
     }
 
     // The folder at path_.
@@ -73,8 +120,9 @@ private:
         if (identity && !seenFolders_.Insert(*identity)) return;
         if (listings_.size() <= depth) listings_.resize(depth + 1);
         FolderListing& listing = listings_[depth];
-        if (!ListFolder(path_.c_str(), &listing)) {
-            sink_.Found({path_, ItemOrigin::Found, "cannot be read"});
+        int cause = 0;
+        if (!ListFolder(path_.c_str(), &listing, &cause)) {
+            sink_.Found({path_, ItemOrigin::Found, CannotReadReason(cause)});
             sink_.FolderDone();
             return;
         }
@@ -84,6 +132,8 @@ private:
                   });
 
         const std::uint64_t device = identity ? identity->device : 0;
+        // A file mounted over an entry is not the file that the listing numbers.
+        const bool trusted = listing.inodesTrusted && !HoldsMounts();
         const std::size_t folderLength = path_.size();
         for (const FolderEntry& entry : listing.entries) {
             if (sink_.Stopped()) break;
@@ -92,18 +142,24 @@ private:
             AppendEntryName(&path_, name);
             FileIdentity found;
             switch (entry.type) {
-            case EntryType::Link:
+            case EntryType::Link: {
                 // A link counts when it names a regular file; links to
-                // folders are not followed.
-                if (HasMediaExtension(name) && LookUp(path_.c_str(), &found) == PathKind::File)
+                // folders are not followed. One that leads nowhere is said.
+                if (!HasMediaExtension(name)) break;
+                int linkCause = 0;
+                const PathKind kind = LookUp(path_.c_str(), &found, &linkCause);
+                if (kind == PathKind::File)
                     AddFile(ItemOrigin::Found, &found);
+                else if (kind == PathKind::Missing || kind == PathKind::Unknown)
+                    sink_.Found({path_, ItemOrigin::Found, BrokenLinkReason(kind, linkCause), true});
                 break;
+            }
             case EntryType::Folder:
                 AddFolder(LookUp(path_.c_str(), &found) == PathKind::Folder ? &found : nullptr,
                           depth + 1);
                 break;
             case EntryType::File:
-                if (HasMediaExtension(name)) AddListedFile(entry, identity ? &device : nullptr);
+                if (HasMediaExtension(name)) AddListedFile(entry, identity ? &device : nullptr, trusted);
                 break;
             case EntryType::Other:
                 break;

@@ -16,8 +16,11 @@ struct FoundFile {
     NativeView path;
     ItemOrigin origin;
     // Set when the item failed before any pass: a name that does not exist, a
-    // folder that cannot be listed.
+    // folder that cannot be listed, a link found in a walk that leads nowhere.
     const char* problem = nullptr;
+    // The problem passes the item over (a broken link in a walk) rather than
+    // failing it.
+    bool problemPassesOver = false;
 };
 
 // Where the walk hands its files.
@@ -43,6 +46,10 @@ bool HasMediaExtension(NativeView name);
 // media files below it, depth first, each folder's entries in byte order of
 // their names. Symbolic links to folders are not followed (those named on the
 // command line are). A file reached twice, by any path, is listed once, at the
-// first place it was reached. A regular file's identity comes from the
-// folder's listing; folders and links are looked up.
+// first place it was reached in this order, so the list is the same however
+// many workers take it. A regular file's identity comes from the folder's
+// listing where that is the file's own (FolderListing::inodesTrusted, and
+// nothing mounted in the folder), and from a look-up of the file elsewhere;
+// folders and links are looked up. A number from the listing met a second
+// time is checked by a look-up too.
 void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink);

@@ -86,7 +86,7 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     result->left.clear();
     result->tagsLeft = false;
     if (file.problem) {
-        result->outcome = FileOutcome::Failed;
+        result->outcome = file.problemPassesOver ? FileOutcome::PassedOver : FileOutcome::Failed;
         result->line = ProblemLine(ShownPath(file.path), file.problem);
         return;
     }

@@ -57,6 +57,7 @@ public:
         slot->path.assign(file.path);
         slot->origin = file.origin;
         slot->problem = file.problem;
+        slot->problemPassesOver = file.problemPassesOver;
         if (++unpublished_ == kPublishEvery) FolderDone();
     }
     void FolderDone() override {
@@ -80,8 +81,8 @@ void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool de
         // A stop lets the file in hand finish, and leaves the rest.
         for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
             FileSlot& slot = ring.Slot(range.first + processed);
-            FoldFile(editor, {slot.path, slot.origin, slot.problem}, mode, describeChanges,
-                     selection, buffers.get(), &slot.result);
+            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, mode,
+                     describeChanges, selection, buffers.get(), &slot.result);
         }
         ring.Complete(range, processed);
     }

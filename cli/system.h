@@ -39,7 +39,13 @@ enum class PathKind {
     Special, // anything else that exists: a FIFO, a device, a socket
     Unknown, // it may exist, but cannot be looked at; `identity` is not set
 };
-PathKind LookUp(const NativeChar* path, FileIdentity* identity);
+// `cause`, if given, is set for Unknown to the reason the system gave (see
+// CannotReadReason).
+PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause = nullptr);
+
+// "cannot be read: <the cause>" for a system error number (errno, or the
+// Windows error), or "cannot be read" for 0 and causes without a name.
+const char* CannotReadReason(int cause);
 
 // One entry of a folder as its listing gives it, without a look-up.
 enum class EntryType { File, Folder, Link, Other };
@@ -47,19 +53,33 @@ struct FolderEntry {
     std::size_t nameAt;     // in FolderListing::names
     std::size_t nameLength;
     EntryType type;
-    bool inodeKnown;        // `inode`, with the folder's device, is the file's identity
+    bool inodeKnown;        // the listing gave an inode number (see FolderListing)
     std::uint64_t inode;
 };
 struct FolderListing {
     NativeString names;     // every name, one after another
     std::vector<FolderEntry> entries;
+    // The folder's file system lists true inode numbers (ext4, XFS, Btrfs,
+    // tmpfs): a known `inode` with the folder's device is the identity of the
+    // file itself, unless something is mounted over it. Elsewhere (FUSE,
+    // overlayfs, network and unknown file systems) the listing's numbers may
+    // repeat, be made up or belong to another layer, and a file's identity
+    // takes a look-up of the file.
+    bool inodesTrusted = false;
     NativeView Name(const FolderEntry& entry) const {
         return NativeView(names).substr(entry.nameAt, entry.nameLength);
     }
 };
 // Lists the folder's entries but "." and "..", in no particular order,
-// reusing the listing's storage. False if the folder cannot be read.
-bool ListFolder(const NativeChar* folder, FolderListing* listing);
+// reusing the listing's storage. False if the folder cannot be read, with
+// the system's `cause` (see CannotReadReason).
+bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause);
+
+// The paths where something is mounted, as this process sees them, absolute
+// and without links; empty where the system does not say.
+std::vector<NativeString> MountPoints();
+// The path made absolute with every link resolved, or empty if it cannot be.
+NativeString ResolvedPath(const NativeChar* path);
 
 // Turns `folder` into the path of its entry `name`, with a separator only
 // where one is needed, as std::filesystem::path's operator/ does.

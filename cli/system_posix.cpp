@@ -1,21 +1,30 @@
 #include "system.h"
 
+#include "mount_info.h"
 #include "native_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
-PathKind LookUp(const NativeChar* path, FileIdentity* identity) {
+PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause) {
     struct stat info;
-    if (::stat(path, &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unknown;
+    if (::stat(path, &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return PathKind::Missing;
+        if (cause) *cause = errno;
+        return PathKind::Unknown;
+    }
     identity->device = static_cast<std::uint64_t>(info.st_dev);
     identity->file = static_cast<std::uint64_t>(info.st_ino);
     if (S_ISDIR(info.st_mode)) return PathKind::Folder;
@@ -42,13 +51,52 @@ EntryType TypeFromLookUp(DIR* dir, const char* name) {
     return S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
 }
 
+// File systems whose listing gives each entry the inode number that a stat
+// of it gives (statfs's f_type).
+bool ListsTrueInodes(const NativeChar* folder, DIR* dir) {
+    struct statfs info;
+    const int got = dir ? ::fstatfs(::dirfd(dir), &info) : ::statfs(folder, &info);
+    if (got != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-bool ListFolder(const NativeChar* folder, FolderListing* listing) {
+const char* CannotReadReason(int cause) {
+    switch (cause) {
+    case EACCES: return "cannot be read: permission denied";
+    case EPERM: return "cannot be read: operation not permitted";
+    case ELOOP: return "cannot be read: symbolic link loop";
+    case EIO: return "cannot be read: input/output error";
+    case ENAMETOOLONG: return "cannot be read: name too long";
+    case EMFILE:
+    case ENFILE: return "cannot be read: too many open files";
+    case ENOMEM: return "cannot be read: out of memory";
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ESTALE: return "cannot be read: the file system is not reachable";
+    default: return "cannot be read";
+    }
+}
+
+bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause) {
     listing->names.clear();
     listing->entries.clear();
     DIR* dir = ::opendir(folder);
-    if (!dir) return false;
+    if (!dir) {
+        *cause = errno;
+        return false;
+    }
+    listing->inodesTrusted = ListsTrueInodes(folder, dir);
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -62,9 +110,24 @@ bool ListFolder(const NativeChar* folder, FolderListing* listing) {
             {listing->names.size(), length, type, true, static_cast<std::uint64_t>(entry->d_ino)});
         listing->names.append(name, length);
     }
-    const bool read = errno == 0;
+    const int error = errno;
     ::closedir(dir);
-    return read;
+    *cause = error;
+    return error == 0;
+}
+
+std::vector<NativeString> MountPoints() {
+    std::ifstream file("/proc/self/mountinfo", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return MountPointsOf(text);
+}
+
+NativeString ResolvedPath(const NativeChar* path) {
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved) return {};
+    NativeString result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 void AppendEntryName(NativeString* folder, NativeView name) {

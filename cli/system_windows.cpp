@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <cwchar>
 
-PathKind LookUp(const NativeChar* path, FileIdentity* identity) {
+PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause) {
     const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing
-                                                                              : PathKind::Unknown;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathKind::Missing;
+        if (cause) *cause = static_cast<int>(error);
+        return PathKind::Unknown;
     }
     BY_HANDLE_FILE_INFORMATION info;
     const BOOL known = GetFileInformationByHandle(file, &info);
@@ -26,15 +27,33 @@ PathKind LookUp(const NativeChar* path, FileIdentity* identity) {
     return type == FILE_TYPE_DISK ? PathKind::File : PathKind::Special;
 }
 
-bool ListFolder(const NativeChar* folder, FolderListing* listing) {
+const char* CannotReadReason(int cause) {
+    switch (cause) {
+    case ERROR_ACCESS_DENIED: return "cannot be read: permission denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "cannot be read: in use by another program";
+    case ERROR_CANT_RESOLVE_FILENAME: return "cannot be read: symbolic link loop";
+    case ERROR_FILENAME_EXCED_RANGE: return "cannot be read: name too long";
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR: return "cannot be read: the file system is not reachable";
+    default: return "cannot be read";
+    }
+}
+
+bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause) {
     listing->names.clear();
     listing->entries.clear();
+    listing->inodesTrusted = false; // the listing gives no file identity here
     NativeString pattern(folder);
     AppendEntryName(&pattern, L"*");
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (search == INVALID_HANDLE_VALUE) {
+        *cause = static_cast<int>(GetLastError());
+        return *cause == ERROR_FILE_NOT_FOUND;
+    }
     do {
         const wchar_t* name = found.cFileName;
         if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
@@ -47,10 +66,15 @@ bool ListFolder(const NativeChar* folder, FolderListing* listing) {
         listing->entries.push_back({listing->names.size(), length, type, false, 0});
         listing->names.append(name, length);
     } while (FindNextFileW(search, &found));
-    const bool read = GetLastError() == ERROR_NO_MORE_FILES;
+    *cause = static_cast<int>(GetLastError());
     FindClose(search);
-    return read;
+    return *cause == ERROR_NO_MORE_FILES;
 }
+
+// Mounted folders are reached as folders, and looked up as such.
+std::vector<NativeString> MountPoints() { return {}; }
+
+NativeString ResolvedPath(const NativeChar* path) { return path; }
 
 void AppendEntryName(NativeString* folder, NativeView name) {
     const std::filesystem::path joined = std::filesystem::path(*folder) / name;

@@ -21,6 +21,7 @@ struct alignas(64) FileSlot {
     NativeString path;
     ItemOrigin origin = ItemOrigin::Found;
     const char* problem = nullptr;
+    bool problemPassesOver = false;
     // Set by the worker.
     FileResult result;
 };

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"found_unreadable", WMED_E_CANNOT_READ, Found, false, false, S_OK, S_OK,
                     FileOutcome::Failed, "cannot be read"},
         OutcomeCase{"named_folder_like", WMED_E_NOT_REGULAR_FILE, Named, false, false, S_OK, S_OK,
-                    FileOutcome::Failed, "cannot be read"},
+                    FileOutcome::Failed, "not a regular file"},
         OutcomeCase{"bad_path", WMED_E_BAD_PATH, Found, false, false, S_OK, S_OK,
                     FileOutcome::Failed, "cannot be read"},
         OutcomeCase{"unknown_open_failure", E_OUTOFMEMORY, Found, false, false, S_OK, S_OK,

@@ -90,7 +90,10 @@ TEST_F(FileWalkTest, FollowsNoLinkToAFolderAndListsAFileOnce) {
 
     // The link comes first in name order, so the file is listed under its name;
     // the file itself and its hard link are the same file and are left out.
-    EXPECT_EQ(Walk({root / "lib"}), (std::vector<std::string>{"lib/alias.wma found"}));
+    // The link that leads nowhere is said.
+    EXPECT_EQ(Walk({root / "lib"}),
+              (std::vector<std::string>{"lib/alias.wma found",
+                                        "lib/broken.wma found (symbolic link to nothing)"}));
 }
 
 TEST_F(FileWalkTest, NamedPathsKeepTheirOrderAndAnyExtension) {
@@ -111,3 +114,24 @@ TEST(MediaExtensionTest, AnyLetterCaseOfTheThree) {
 }
 
 } // namespace
+
+TEST_F(FileWalkTest, SaysWhyALinkOrAFolderCannotBeRead) {
+    File("lib/a.wma");
+    fs::create_symlink(root / "lib/loop2.wma", root / "lib/loop1.wma");
+    fs::create_symlink(root / "lib/loop1.wma", root / "lib/loop2.wma");
+    EXPECT_EQ(Walk({root / "lib/loop1.wma", root / "lib"}),
+              (std::vector<std::string>{
+                  "lib/loop1.wma named (cannot be read: symbolic link loop)", "lib/a.wma found",
+                  "lib/loop1.wma found (cannot be read: symbolic link loop)",
+                  "lib/loop2.wma found (cannot be read: symbolic link loop)"}));
+}
+
+TEST_F(FileWalkTest, HardLinksInOneFolderAreOneFileAtTheFirstName) {
+    // Hard links share the number the listing gives: the first name in the
+    // walk's order is listed, whatever order the folder holds them in.
+    File("lib/m.wma");
+    fs::create_hard_link(root / "lib/m.wma", root / "lib/c.wma");
+    fs::create_hard_link(root / "lib/m.wma", root / "lib/x.wma");
+    File("lib/d.wma");
+    EXPECT_EQ(Walk({root / "lib"}), (std::vector<std::string>{"lib/c.wma found", "lib/d.wma found"}));
+}
