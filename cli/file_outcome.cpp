@@ -114,10 +114,10 @@ Classification ClassifyOpenFailure(HRESULT opened, ItemOrigin origin) {
     return {passOver ? FileOutcome::PassedOver : FileOutcome::Failed, OpenFailureReason(opened)};
 }
 
-Classification ClassifyPass(const PassReport& report, ItemOrigin origin, bool protectedFile) {
+Classification ClassifyPass(const PassReport& report, ItemOrigin origin) {
     if (FAILED(report.openResult)) return ClassifyOpenFailure(report.openResult, origin);
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
-    if (report.changed && protectedFile) return {FileOutcome::Left, "protected: left as it is"};
+    if (report.protectedFile) return {FileOutcome::Left, "protected: left as it is"};
     if (!report.changed)
         return {AnyLeftUnfolded(report) ? FileOutcome::Left : FileOutcome::Clean, nullptr};
     if (report.flushed) {

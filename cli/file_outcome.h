@@ -28,8 +28,7 @@ const char* SaveFailureReason(HRESULT flushResult);
 // Decides the outcome of one pass over a file of the given origin. A
 // protected file (the editor refuses to change it) that needed folding is
 // Left, with the reason "protected: left as it is".
-Classification ClassifyPass(const PassReport& report, ItemOrigin origin,
-                            bool protectedFile = false);
+Classification ClassifyPass(const PassReport& report, ItemOrigin origin);
 
 // True if the attribute is shown as changed: folded and, when written, written.
 bool ShowsAsChanged(const AttributeReport& attribute);

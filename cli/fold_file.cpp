@@ -1,36 +1,10 @@
 #include "fold_file.h"
 
 #include "copies_outcome.h"
-#include "header_values.h"
-
-#include "system.h"
 #include "output_lines.h"
+#include "system.h"
 
 namespace {
-
-// Records the pass, and asks the editor as soon as the file is open whether it
-// is protected: a preview writes nothing, so no refused write would tell.
-class ToolRecorder final : public PassRecorder {
-public:
-    ToolRecorder(PassReport& report, IWMMetadataEditor* editor)
-        : PassRecorder(report), editor_(editor) {}
-
-    void Opened(HRESULT result) override {
-        PassRecorder::Opened(result);
-        if (FAILED(result)) return;
-        IWMHeaderValues* values = nullptr;
-        if (FAILED(editor_->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
-            return;
-        BOOL isProtected = FALSE;
-        protected_ = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
-        values->Release();
-    }
-    bool IsProtected() const { return protected_; }
-
-private:
-    IWMMetadataEditor* editor_;
-    bool protected_ = false;
-};
 
 std::string ShownPath(NativeView path) {
     std::string display;
@@ -94,11 +68,10 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     EditorPath(file.path, &buffers->editorPath);
     if (selection)
         return FoldCopies(editor, file, mode, describeChanges, *selection, buffers, result);
-    ToolRecorder recorder(buffers->report, editor);
-    RunAttributePass(editor, buffers->editorPath.c_str(), mode, recorder);
+    RunAttributePass(editor, buffers->editorPath.c_str(), mode, &buffers->report);
     const PassReport& report = buffers->report;
     FillResult(
-        file, ClassifyPass(report, file.origin, recorder.IsProtected()), describeChanges,
-        AnyLeftUnfolded(report), [&](std::string& line) { AppendChanges(line, report); },
+        file, ClassifyPass(report, file.origin), describeChanges, AnyLeftUnfolded(report),
+        [&](std::string& line) { AppendChanges(line, report); },
         [&](std::string* left) { *left = LeftLine(ShownPath(file.path), report); }, result);
 }

@@ -1,6 +1,7 @@
 #include "attribute_pass.h"
 
 #include "fold_to_half_width.h"
+#include "header_values.h"
 
 const LPCWSTR kFoldedAttributeNames[kFoldedAttributeCount] = {
     TEXT("Title"), TEXT("WM/AlbumTitle"), TEXT("WM/AlbumArtist")};
@@ -14,6 +15,16 @@ AttributeOutcome SizeQueryOutcome(HRESULT sized) {
         return AttributeOutcome::Absent;
     return sized == WMED_E_VALUE_TOO_LARGE ? AttributeOutcome::TooLarge
                                            : AttributeOutcome::ReadFailed;
+}
+
+bool IsProtected(IWMMetadataEditor* editor) {
+    IWMHeaderValues* values = nullptr;
+    if (FAILED(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
+        return false;
+    BOOL isProtected = FALSE;
+    const bool answer = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
+    values->Release();
+    return answer;
 }
 
 } // namespace
@@ -33,6 +44,7 @@ void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
     WORD stream = 0;
     WMT_ATTR_DATATYPE type = WMT_TYPE_STRING;
     bool changed = false;
+    bool refused = false; // a write refused because the file is protected
     WCHAR value[kValueBufferUnits]; // shared by the three attributes, never cleared
     WORD length = 0;
 
@@ -67,15 +79,19 @@ void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                 continue;
             }
             observer.Folded(i, value, length);
-            if (mode == PassMode::Write)
-                observer.Written(i, info->SetAttribute(stream, name, type,
-                                                       reinterpret_cast<const BYTE*>(value),
-                                                       length));
+            if (mode == PassMode::Write) {
+                const HRESULT written = info->SetAttribute(
+                    stream, name, type, reinterpret_cast<const BYTE*>(value), length);
+                observer.Written(i, written);
+                refused = refused || written == WMED_E_PROTECTED;
+            }
             changed = true;
         }
         info->Release();
     }
 
+    if (changed && (refused || (mode == PassMode::Preview && IsProtected(editor))))
+        observer.Protected();
     if (changed && mode == PassMode::Write) observer.Flushed(editor->Flush());
     editor->Close();
 }

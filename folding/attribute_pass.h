@@ -47,6 +47,10 @@ public:
     virtual void Clean(int /*index*/) {}
     virtual void Folded(int /*index*/, const WCHAR* /*value*/, WORD /*length*/) {}
     virtual void Written(int /*index*/, HRESULT /*result*/) {}
+    // Folding changed a value of a protected file, which the editor refuses
+    // to change: a refused write said so, or in Preview, which writes
+    // nothing, the editor was asked. Before Flushed.
+    virtual void Protected() {}
     virtual void Flushed(HRESULT /*result*/) {}
 
     virtual ~PassObserver() = default;

@@ -6,6 +6,7 @@ PassRecorder::PassRecorder(PassReport& report) : report_(report) {
     report_.openResult = S_OK;
     report_.hadHeaderInfo = false;
     report_.changed = false;
+    report_.protectedFile = false;
     report_.flushed = false;
     report_.flushResult = S_OK;
     for (AttributeReport& attribute : report_.attributes) {
@@ -49,6 +50,8 @@ void PassRecorder::Folded(int index, const WCHAR* value, WORD length) {
 void PassRecorder::Written(int index, HRESULT result) {
     report_.attributes[index].writeResult = result;
 }
+
+void PassRecorder::Protected() { report_.protectedFile = true; }
 
 void PassRecorder::Flushed(HRESULT result) {
     report_.flushed = true;

@@ -18,6 +18,7 @@ struct PassReport {
     HRESULT openResult;
     bool hadHeaderInfo;
     bool changed;       // at least one value folded
+    bool protectedFile; // ... in a file that the editor refuses to change
     bool flushed;       // Flush was called
     HRESULT flushResult;
     AttributeReport attributes[kFoldedAttributeCount];
@@ -37,6 +38,7 @@ public:
     void Clean(int index) override;
     void Folded(int index, const WCHAR* value, WORD length) override;
     void Written(int index, HRESULT result) override;
+    void Protected() override;
     void Flushed(HRESULT result) override;
 
 private:

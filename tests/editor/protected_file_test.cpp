@@ -2,12 +2,15 @@
 // SetTextValue changes it, and the dialog's pass leaves it byte for byte.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <asf_guids.h>
 
-#include "attribute_pass.h"
 #include "asf_builder.h"
+#include "attribute_pass.h"
 #include "editor_harness.h"
 #include "header_values.h"
+#include "pass_report.h"
 
 namespace editortest {
 namespace {
@@ -69,6 +72,15 @@ TEST_P(ProtectedFile, IsReadButNeverChanged) {
         IWMMetadataEditor* editor = nullptr;
         ASSERT_EQ(WMCreateEditor(&editor), S_OK);
         ConvertFileTags(editor, Wide(path).c_str());
+        EXPECT_EQ(ReadFile(path), original);
+        // The recorded pass says so in both modes: by the refused write, and
+        // in a preview, which writes nothing, by asking.
+        for (const PassMode mode : {PassMode::Write, PassMode::Preview}) {
+            auto report = std::make_unique<PassReport>();
+            RunAttributePass(editor, Wide(path).c_str(), mode, report.get());
+            EXPECT_TRUE(report->changed);
+            EXPECT_TRUE(report->protectedFile) << (mode == PassMode::Write ? "write" : "preview");
+        }
         editor->Release();
         EXPECT_EQ(ReadFile(path), original);
     } else {
