@@ -69,9 +69,10 @@ std::string ProblemLine(const std::string& displayPath, const char* reason) {
 std::string SummaryLine(const Tally& tally, bool dryRun, bool interrupted) {
     return std::string(kProgramName) + (interrupted ? ": interrupted; scanned " : ": scanned ") +
            std::to_string(tally.Scanned()) +
-           (dryRun ? ", would change " : ", changed ") + std::to_string(tally.changed) +
-           ", already clean " + std::to_string(tally.clean) + ", with tags left " +
-           std::to_string(tally.withTagsLeft) + ", passed over " +
+           (dryRun ? ", would change " : ", changed ") + std::to_string(tally.changed) + " (" +
+           std::to_string(tally.changedWithTagsLeft) + " of them with tags left), already clean " +
+           std::to_string(tally.clean) + ", unchanged with tags left " +
+           std::to_string(tally.leftUnchanged) + ", passed over " +
            std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed);
 }
 

@@ -13,8 +13,9 @@ struct Tally {
     std::size_t clean = 0;
     std::size_t passedOver = 0;
     std::size_t failed = 0;
-    std::size_t withTagsLeft = 0;  // files with a tag left as it is, changed or not
-    std::size_t leftUnchanged = 0; // those of them in which nothing changed
+    std::size_t leftUnchanged = 0;       // nothing changed and a tag left as it is
+    std::size_t changedWithTagsLeft = 0; // of `changed`, those with a tag left as it is
+    // The parts above `changedWithTagsLeft` add up to it.
     std::size_t Scanned() const { return changed + clean + leftUnchanged + passedOver + failed; }
 };
 

@@ -46,6 +46,7 @@ bool RunOutput::Emit(const FileResult& result) {
     switch (result.outcome) {
     case FileOutcome::Changed:
         ++tally_.changed;
+        if (result.tagsLeft) ++tally_.changedWithTagsLeft;
         if (!options_.quiet) {
             progress_.Clear();
             PrintChange(result.line);
@@ -70,7 +71,6 @@ bool RunOutput::Emit(const FileResult& result) {
         PrintProblem(result.line);
         break;
     }
-    if (result.tagsLeft) ++tally_.withTagsLeft;
     if (!result.left.empty()) {
         progress_.Clear();
         PrintProblem(result.left);

@@ -226,18 +226,20 @@ TEST(ChangeLineTest, StopsAtTheValuesLengthWithoutANul) {
               "p\tWM/AlbumArtist: \xEF\xBD\x81\xEF\xBD\x82 \xE2\x86\x92 ab");
 }
 
-TEST(SummaryLineTest, SaysWouldChangeInAPreviewAndKeepsTagsLeftApartFromClean) {
-    // Two files with tags left: one of them also changed, the other did not.
-    const Tally tally{3, 4, 2, 1, 2, 1};
+TEST(SummaryLineTest, IsAPartitionOfTheScannedFilesAndSaysWouldChangeInAPreview) {
+    // Two files with tags left: one of them also changed (a part of
+    // "changed"), the other did not (a part of its own).
+    const Tally tally{3, 4, 2, 1, 1, 1};
+    EXPECT_EQ(tally.Scanned(), 11u);
     EXPECT_EQ(SummaryLine(tally, false),
-              "tarnwick-fold: scanned 11, changed 3, already clean 4, with tags left 2, "
-              "passed over 2, failed 1");
+              "tarnwick-fold: scanned 11, changed 3 (1 of them with tags left), already clean 4, "
+              "unchanged with tags left 1, passed over 2, failed 1");
     EXPECT_EQ(SummaryLine(tally, true),
-              "tarnwick-fold: scanned 11, would change 3, already clean 4, with tags left 2, "
-              "passed over 2, failed 1");
+              "tarnwick-fold: scanned 11, would change 3 (1 of them with tags left), already clean "
+              "4, unchanged with tags left 1, passed over 2, failed 1");
     EXPECT_EQ(SummaryLine(tally, false, true),
-              "tarnwick-fold: interrupted; scanned 11, changed 3, already clean 4, with tags left 2, "
-              "passed over 2, failed 1");
+              "tarnwick-fold: interrupted; scanned 11, changed 3 (1 of them with tags left), "
+              "already clean 4, unchanged with tags left 1, passed over 2, failed 1");
 }
 
 TEST(ProgressLineTest, DoneAgainstFoundAndARateOnlyAfterHalfASecond) {

@@ -23,8 +23,9 @@ import unittest
 
 PROGRAM = os.environ["TARNWICK_FOLD"]
 FOLDERS, PER_FOLDER = 60, 50  # 3000 files; every other one needs the fold
-SUMMARY = re.compile(rb"^tarnwick-fold: (interrupted; )?scanned (\d+), changed (\d+), "
-                     rb"already clean (\d+), with tags left 0, passed over 0, failed 0$")
+SUMMARY = re.compile(rb"^tarnwick-fold: (interrupted; )?scanned (\d+), changed (\d+) "
+                     rb"\(0 of them with tags left\), already clean (\d+), "
+                     rb"unchanged with tags left 0, passed over 0, failed 0$")
 
 
 def default_signals():

@@ -164,10 +164,13 @@ class FoldToolTest(unittest.TestCase):
     def expected_summary(self, verb, changed):
         # The file with the byte array counts as changed in the first run and
         # is never counted clean.
+        # The parts add up to the files scanned.
         clean = SCANNED - len(PASSED_OVER) - max(changed, 1)
-        return ("tarnwick-fold: scanned %d, %s %d, already clean %d, with tags left 1, "
-                "passed over %d, failed 0\n"
-                % (SCANNED, verb, changed, clean, len(PASSED_OVER))).encode()
+        left_changed = 1 if changed else 0
+        return ("tarnwick-fold: scanned %d, %s %d (%d of them with tags left), already clean %d, "
+                "unchanged with tags left %d, passed over %d, failed 0\n"
+                % (SCANNED, verb, changed, left_changed, clean, 1 - left_changed,
+                   len(PASSED_OVER))).encode()
 
     def test_dry_run_changes_nothing_and_lists_what_a_real_run_then_changes(self):
         root = self.fresh_tree()
@@ -240,8 +243,9 @@ class FoldToolTest(unittest.TestCase):
         self.assertEqual(err, b"tarnwick-fold: lib/other/fake.wma: not a media file\n"
                               b"tarnwick-fold: lib/other/truncated.wma: damaged header\n"
                               b"tarnwick-fold: lib/nothing.wma: no such file or folder\n"
-                              b"tarnwick-fold: scanned 4, changed 1, already clean 0, "
-                              b"with tags left 0, passed over 0, failed 3\n")
+                              b"tarnwick-fold: scanned 4, changed 1 (0 of them with tags left), "
+                              b"already clean 0, unchanged with tags left 0, passed over 0, "
+                              b"failed 3\n")
 
     def test_quiet_prints_only_failures(self):
         root = self.fresh_tree()

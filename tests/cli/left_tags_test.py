@@ -131,13 +131,17 @@ class LeftTagsTest(unittest.TestCase):
                 original = read(path)
                 left_line = "tarnwick-fold: %s: %s\n" % (name, left)
                 change_line = "%s\t%s\n" % (name, folded) if folded else ""
-                counts = "already clean 0, with tags left 1, passed over 0, failed 0\n"
+                # The file is counted once: under "changed" (as one of
+                # them with tags left) or apart from it, never as clean.
+                def counts(changed):
+                    return ("(%d of them with tags left), already clean 0, unchanged with tags "
+                            "left %d, passed over 0, failed 0\n" % (changed, 1 - changed))
 
                 for args, verb in ((["--dry-run"], "would change"), ([], "changed")):
                     code, out, err = run(args + [name], self.dir)
                     self.assertEqual((code, out), (0, change_line), err)
-                    self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, %s %d, %s"
-                                     % (verb, 1 if folded else 0, counts))
+                    self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, %s %d %s"
+                                     % (verb, 1 if folded else 0, counts(1 if folded else 0)))
 
                 # The tags left are byte for byte what they were (and a
                 # protected file is whole); the next run still does not call
@@ -160,7 +164,7 @@ class LeftTagsTest(unittest.TestCase):
                     self.assertEqual(read(path), original, "--every-copy wrote")
                 code, out, err = run([name], self.dir)
                 self.assertEqual((code, out), (0, ""), err)
-                self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, changed 0, " + counts)
+                self.assertEqual(err, left_line + "tarnwick-fold: scanned 1, changed 0 " + counts(0))
 
 
 if __name__ == "__main__":
