@@ -9,6 +9,7 @@ namespace {
 std::string ShownPath(NativeView path) {
     std::string display;
     AppendDisplayPath(&display, path);
+    EscapeControls(display, 0);
     return display;
 }
 
@@ -28,6 +29,7 @@ void FillResult(const FoundFile& file, const Classification& classified, bool de
     if (!describeChanges) return;
     if (classified.outcome == FileOutcome::Changed) {
         AppendDisplayPath(&result->line, file.path);
+        EscapeControls(result->line, 0);
         appendChanges(result->line);
     }
     if (classified.reason)

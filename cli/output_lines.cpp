@@ -25,6 +25,32 @@ void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units, bo
     }
 }
 
+void EscapeControls(std::string& text, std::size_t from) {
+    // In UTF-8 a control character is one byte, never part of a longer one.
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    std::size_t at = from;
+    while (at < text.size() && !isControl(text[at])) ++at;
+    if (at == text.size()) return;
+    std::string shown(text, 0, at);
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (isControl(c)) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    text.swap(shown);
+}
+
 namespace {
 
 // The pass's names are ASCII.
@@ -96,7 +122,8 @@ A file is written only when one of its tags changed.
 
 A file named on the command line is tried whatever its extension. A folder is
 walked for .wma, .wmv and .asf files (any letter case), without following
-symbolic links to folders. A file reached twice is processed once.
+symbolic links to folders; a link that leads nowhere is said. A file reached
+twice, by any path, is processed once, under the first name the walk found.
 
 Options:
   -n, --dry-run     write nothing; show what would change
@@ -117,12 +144,14 @@ name at the file level, up to 2048 bytes.
 
 Output: one line per changed file on standard output, the path and then, for
 each changed tag, a tab and "Name: old → new", in the order the files were
-given or found. On standard error: a line for each file not processed, with
-the reason; a line for each file with a tag left as it is, with the tag and
-why (value too long, not text, could not be read); a progress line when
-standard error is a terminal; a summary. A file with a tag left as it is is
-never counted as already clean. A protected file is never changed: for one
-that needed folding the line says "protected: left as it is".
+given or found. Control characters in paths and values are shown as \t, \n,
+\r or \xHH, so each line stays one line. On standard error: a line for each
+file not processed, with the reason; a line for each file with a tag left as
+it is, with the tag and why (value too long, not text, could not be read); a
+progress line when standard error is a terminal; a summary, whose parts add
+up to the files scanned. A file with a tag left as it is is never counted as
+already clean. A protected file is never changed: for one that needed folding
+the line says "protected: left as it is".
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says

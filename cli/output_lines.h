@@ -30,6 +30,11 @@ void AppendChanges(std::string& line, const PassReport& report);
 void AppendShownValue(std::string& out, const WCHAR* text, std::size_t units,
                       bool throughNuls = false);
 
+// Shows the control characters of `text` from `from` on (a path's, as
+// AppendDisplayPath gave it) as AppendShownValue does: \t, \n, \r or \xHH, so
+// that a path keeps a line one line and its fields apart.
+void EscapeControls(std::string& text, std::size_t from);
+
 // The standard error's line for a file with tags left as they are, each with
 // its reason; empty if there is none.
 std::string LeftLine(const std::string& displayPath, const PassReport& report);

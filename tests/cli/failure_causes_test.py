@@ -110,5 +110,73 @@ class FailureCausesTest(unittest.TestCase):
         self.assertEqual(os.listdir(disk), ["song.wma"])
 
 
+
+class WalkMessagesTest(unittest.TestCase):
+    """What a walk says of what it cannot take: each line names the cause,
+    and a path that holds a control character keeps its line one line."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="walk-messages-")
+        os.chmod(self.dir, 0o755)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def fold(self, *paths, as_nobody=False):
+        prefix = NOBODY if as_nobody and os.geteuid() == 0 else []
+        done = subprocess.run(prefix + [PROGRAM, "-n"] + list(paths), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60, cwd=self.dir)
+        return done.returncode, done.stdout.decode(), done.stderr.decode().splitlines()
+
+    def test_each_line_says_the_cause(self):
+        os.symlink("loop2.wma", os.path.join(self.dir, "loop1.wma"))
+        os.symlink("loop1.wma", os.path.join(self.dir, "loop2.wma"))
+        cases = [
+            # (what is named, the exit status, the line)
+            ("loop1.wma", 1, "tarnwick-fold: loop1.wma: cannot be read: symbolic link loop"),
+            ("/dev/null", 1, "tarnwick-fold: /dev/null: not a regular file"),
+        ]
+        for named, status, line in cases:
+            with self.subTest(named):
+                code, out, err = self.fold(named)
+                self.assertEqual((code, out, err[0]), (status, "", line), err)
+
+    def test_a_folder_that_cannot_be_read(self):
+        if os.geteuid() == 0 and not shutil.which("setpriv"):
+            self.skipTest("running as root without setpriv")
+        locked = os.path.join(self.dir, "locked")
+        os.mkdir(locked)
+        shutil.copyfile(SOURCE, os.path.join(locked, "a.wma"))
+        os.chmod(locked, 0o000)
+        self.addCleanup(os.chmod, locked, 0o755)
+        code, out, err = self.fold(self.dir, as_nobody=True)
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertEqual(err[0], "tarnwick-fold: %s: cannot be read: permission denied" % locked)
+
+    def test_a_link_to_nothing_in_a_walk_is_said_and_passed_over(self):
+        lib = os.path.join(self.dir, "lib")
+        os.mkdir(lib)
+        os.symlink("gone.wma", os.path.join(lib, "dangling.wma"))
+        os.symlink("gone.txt", os.path.join(lib, "dangling.txt"))  # not media: not looked at
+        code, out, err = self.fold("lib")
+        self.assertEqual((code, out), (0, ""), err)
+        self.assertEqual(err[0], "tarnwick-fold: lib/dangling.wma: symbolic link to nothing")
+        self.assertIn("passed over 1, failed 0", err[-1])
+        self.assertEqual(len(err), 2, err)
+
+    def test_a_path_with_a_control_character_keeps_each_line_one_line(self):
+        lib = os.path.join(self.dir, "new\nline\tand tab")
+        os.mkdir(lib)
+        shutil.copyfile(SOURCE, os.path.join(lib, "a\x01.wma"))
+        with open(os.path.join(lib, "b\r.wma"), "wb") as f:
+            f.write(b"not a media file")
+        code, out, err = self.fold(os.path.basename(lib))
+        self.assertEqual(code, 0, err)
+        shown = "new\\nline\\tand tab"
+        self.assertEqual(len(out.splitlines()), 1, out)
+        path, first_change = out.split("\t")[:2]
+        self.assertEqual(path, shown + "/a\\x01.wma")
+        self.assertTrue(first_change.startswith("Title: "), out)
+        self.assertEqual(err[0], "tarnwick-fold: %s/b\\r.wma: not a media file" % shown)
+
+
 if __name__ == "__main__":
     unittest.main()
