@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "asf_header.h"
+#include "file_layer.h"
+#include "metadata_editor.h"
+#include "opened_file.h"
 
 namespace wmeditor {
-
-// Where an edit gets the file's true length when the document has only a
-// lower bound of it.
-class FileLengthSource {
-public:
-    virtual HRESULT TrueFileLength(std::uint64_t* length) = 0;
-
-protected:
-    ~FileLengthSource() = default;
-};
 
 struct HeaderDocument {
     std::vector<std::uint8_t> current; // the editor's copy, with every change since
@@ -28,10 +21,12 @@ struct HeaderDocument {
     std::vector<std::uint8_t> saved;
     bool savedKept = false;
     AsfHeader model;                   // describes `current`
-    std::uint64_t fileLength = 0;      // of the file on disk; a lower bound until lengthKnown
-    bool lengthKnown = false;
-    FileLengthSource* lengthSource = nullptr;
     std::uint64_t savedFileSizeField = 0; // the File Properties' File Size on disk
+
+    // The file on disk, whose size (or a lower bound of it) the edits that
+    // change the layout need; the editor's own, set once.
+    FileLayer* layer = nullptr;
+    OpenedFile* file = nullptr;
 
     // Reused between edits so that they allocate little.
     std::vector<std::uint8_t> next; // the copy an edit builds before it becomes `current`
@@ -51,29 +46,24 @@ struct HeaderDocument {
         return savedKept && (current.size() != saved.size() ||
                              std::memcmp(current.data(), saved.data(), saved.size()) != 0);
     }
-    // Makes fileLength the true length; every edit that parses against the
-    // file's length or sets the File Size asks for it first.
+    // The file's length as known: a lower bound until KnowFileLength.
+    std::uint64_t FileLength() const { return file->stat.size; }
+    // Makes FileLength the true length, identifying the file if only a lower
+    // bound is known; every edit that parses against the file's length or sets
+    // the File Size asks for it first.
     HRESULT KnowFileLength() {
-        if (lengthKnown) return S_OK;
-        if (!lengthSource) return E_FAIL;
-        std::uint64_t length = 0;
-        const HRESULT hr = lengthSource->TrueFileLength(&length);
-        if (FAILED(hr)) return hr;
-        fileLength = length;
-        lengthKnown = true;
-        return S_OK;
+        return file->sizeExact ? S_OK : IdentifyFile(*layer, file, WMED_E_CANNOT_READ);
     }
-    // The file's length once `current` replaces `saved`; fileLength is known
+    // The file's length once `current` replaces `saved`; the length is known
     // and `saved` kept.
-    std::uint64_t NewFileLength() const { return fileLength - saved.size() + current.size(); }
+    std::uint64_t NewFileLength() const { return FileLength() - saved.size() + current.size(); }
 
     void Clear() {
         saved.clear();
         savedKept = false;
         current.clear();
         model.Clear();
-        fileLength = savedFileSizeField = 0;
-        lengthKnown = false;
+        savedFileSizeField = 0;
     }
 };
 

@@ -9,9 +9,11 @@
 #include "asf_lookup.h"
 #include "asf_protection.h"
 #include "asf_read.h"
-#include "asf_save.h"
+#include "asf_replace.h"
 #include "asf_types.h"
 #include "opened_file.h"
+#include "save_by_rewrite.h"
+#include "save_in_place.h"
 
 namespace wmeditor {
 
@@ -32,12 +34,12 @@ HRESULT Guarded(Operation operation) {
 // From Open until the file's identity is needed (the first edit that changes
 // the header's layout, or Flush with changes) or Close, the editor holds the
 // file open for reading; a clean file costs an open, a read and a close.
-class AsfEditor final : public IWMMetadataEditor,
-                        public IWMHeaderInfo3,
-                        public IWMHeaderValues,
-                        private FileLengthSource {
+class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
 public:
-    explicit AsfEditor(FileLayer& layer) : layer_(layer) { document_.lengthSource = this; }
+    explicit AsfEditor(FileLayer& layer) : layer_(layer) {
+        document_.layer = &layer_;
+        document_.file = &file_;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -73,8 +75,6 @@ public:
                 document_.Clear();
                 return hr;
             }
-            document_.fileLength = file_.stat.size;
-            document_.lengthKnown = file_.sizeExact;
             document_.savedFileSizeField =
                 LoadU64(document_.current.data() + document_.model.fileSizeOffset);
             protectedFile_ = IsProtectedHeader(document_.model);
@@ -102,8 +102,6 @@ public:
             lastLookUp_.Forget();
             HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_WRITE);
             if (FAILED(hr)) return hr;
-            document_.fileLength = file_.stat.size;
-            document_.lengthKnown = true;
             const SavedFile file{path_.c_str(), file_.stat, &document_.saved};
             FileStat written = file_.stat;
             hr = document_.current.size() == document_.saved.size()
@@ -111,12 +109,12 @@ public:
                      : SaveByRewrite(layer_, file, document_.current, &readBack_, &written);
             if (FAILED(hr)) return hr;
             // The editor's copy is now what the file holds.
-            document_.fileLength = document_.NewFileLength();
+            const std::uint64_t newLength = document_.NewFileLength();
             document_.ForgetSaved();
             document_.savedFileSizeField =
                 LoadU64(document_.current.data() + document_.model.fileSizeOffset);
             file_.stat = written;
-            file_.stat.size = document_.fileLength;
+            file_.stat.size = newLength;
             return S_OK;
         });
     }
@@ -191,26 +189,21 @@ public:
             if (!open_) return WMED_E_NO_FILE;
             if (protectedFile_) return WMED_E_PROTECTED;
             lastLookUp_.Forget();
-            return SetTextValueAt(document_, index, value, length);
+            return ReplaceTextValue(document_, index, value, length);
         });
     }
 
 private:
     ~AsfEditor() { ForgetFile(layer_, &file_); }
 
-    // The first edit that changes the header's layout asks for the length.
-    HRESULT TrueFileLength(std::uint64_t* length) override {
-        const HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_CANNOT_READ);
-        if (SUCCEEDED(hr)) *length = file_.stat.size;
-        return hr;
-    }
-
     FileLayer& layer_;
     ULONG references_ = 1;
     bool open_ = false;
     bool protectedFile_ = false;
     PathString path_;
-    OpenedFile file_; // its handle, until the file is identified; then its state as saved
+    // What is known of the file on disk: its handle until it is identified,
+    // then its state as saved. The document asks it for the file's length.
+    OpenedFile file_;
     HeaderDocument document_;
     std::vector<std::uint8_t> readBack_;
     std::vector<std::uint8_t> firstRead_;

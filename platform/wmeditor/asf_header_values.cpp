@@ -99,15 +99,4 @@ HRESULT FindValueIndex(const HeaderDocument& d, WORD stream, const WCHAR* name, 
     return S_OK;
 }
 
-HRESULT SetTextValueAt(HeaderDocument& d, DWORD index, const BYTE* value, DWORD length) {
-    if (index >= d.model.attributes.size()) return E_INVALIDARG;
-    const AsfAttribute& a = d.model.attributes[index];
-    if (a.storageType != kStoredString || length != a.valueLength) return WMED_E_BAD_VALUE;
-    if (length == 0) return S_OK;
-    if (!value) return E_POINTER;
-    d.KeepSaved();
-    std::memcpy(d.current.data() + a.valueOffset, value, length);
-    return S_OK;
-}
-
 } // namespace wmeditor

@@ -1,5 +1,6 @@
 // Every value of the header by its index, for the editor's IWMHeaderValues:
-// where it lies, its name and bytes, and replacing a text value in place.
+// where it lies, its name and bytes. Its SetTextValue is ReplaceTextValue
+// (asf_replace.h).
 #pragma once
 
 #include <windows.h>
@@ -18,8 +19,5 @@ HRESULT GetValueAt(const HeaderDocument& document, DWORD index, WMED_VALUE_PLACE
 // The index of the attribute that FindAttribute finds.
 HRESULT FindValueIndex(const HeaderDocument& document, WORD stream, const WCHAR* name,
                        DWORD* index);
-
-// Replaces the bytes of the text value at `index` with as many new ones.
-HRESULT SetTextValueAt(HeaderDocument& document, DWORD index, const BYTE* value, DWORD length);
 
 } // namespace wmeditor

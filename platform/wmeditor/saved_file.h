@@ -1,0 +1,39 @@
+// The file as the editor last read or wrote it, and the check that both ways
+// of saving make before they write: the file open for writing is still that
+// file, with the same identity, size and header bytes; if not, they return
+// WMED_E_CHANGED_ON_DISK and write nothing. Nothing here knows the format:
+// `header` is whatever leading bytes the format's editor read.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "file_layer.h"
+
+namespace wmeditor {
+
+// The file as the editor last read or wrote it.
+struct SavedFile {
+    const WCHAR* path;
+    FileStat stat;                      // identity, size and permissions
+    const std::vector<std::uint8_t>* header; // its header as read
+};
+
+// Opens the file for writing and checks it (see CheckUnchanged); on failure
+// nothing stays open. `readBack` is the caller's buffer for the header read
+// back.
+HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::uint8_t>* readBack,
+                      FileHandle* handle);
+
+// The open file is still the one the editor read: same identity, same size,
+// same header bytes.
+HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
+                       std::vector<std::uint8_t>* readBack);
+
+// Writes all of `data`; a short write is a full disk (IoStatus::NoSpace).
+IoStatus WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset,
+                    const std::uint8_t* data, std::size_t size);
+
+} // namespace wmeditor
