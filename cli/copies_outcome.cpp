@@ -18,7 +18,7 @@ bool HasCopies(const CopyReport& report, const WString& name) {
 
 void AppendName(std::string& out, const CopyReport& report, const WString& name,
                 const WMED_VALUE_PLACE& place) {
-    AppendShownValue(out, name.data(), name.size());
+    AppendShownValue(out, name.data(), name.size(), true); // a NUL inside shows as \x00
     if (HasCopies(report, name)) out += " (" + PlaceName(place) + ")";
 }
 

@@ -22,12 +22,28 @@ void CopySelection::Make(const std::vector<WString>& tags, bool every) {
         if (!Matches(tag.data(), tag.size())) names.push_back(tag);
 }
 
-bool CopySelection::Matches(const WCHAR* name, std::size_t units) const {
+namespace {
+
+bool IsOneOf(const std::vector<WString>& names, const WCHAR* name, std::size_t units,
+             bool ignoreCase) {
     for (const WString& wanted : names) {
         if (wanted.size() != units) continue;
-        if (everyCopy ? EqualIgnoringAsciiCase(name, wanted.data(), units)
-                      : wanted.compare(0, units, name, units) == 0)
+        if (ignoreCase ? EqualIgnoringAsciiCase(name, wanted.data(), units)
+                       : wanted.compare(0, units, name, units) == 0)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CopySelection::Matches(const WCHAR* name, std::size_t units) const {
+    if (!everyCopy) return IsOneOf(names, name, units, false);
+    std::size_t firstNul = 0;
+    while (firstNul < units && name[firstNul] != 0) ++firstNul;
+    if (firstNul == units) return IsOneOf(names, name, units, true);
+    std::size_t leading = 0;
+    while (leading < units && name[leading] == 0) ++leading;
+    return IsOneOf(names, name, firstNul, true) ||
+           IsOneOf(names, name + leading, units - leading, true);
 }

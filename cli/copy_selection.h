@@ -12,8 +12,10 @@ struct CopySelection {
 
     // The three names and the tags, each once.
     void Make(const std::vector<WString>& tags, bool everyCopy);
-    // True if a stored name (`units` units) is one of the names: exactly, or
-    // with --every-copy ignoring ASCII letter case.
+    // True if a stored name (`units` units, without its trailing NULs) is one
+    // of the names: exactly, or with --every-copy as the other readers show
+    // it, ignoring ASCII letter case: up to its first NUL (ffprobe, TagLib),
+    // or without its leading NULs (mutagen). ARCHITECTURE.md has the rule.
     bool Matches(const WCHAR* name, std::size_t units) const;
 };
 

@@ -71,6 +71,9 @@ HRESULT GetValueAt(const HeaderDocument& d, DWORD index, WMED_VALUE_PLACE* place
     *place = {ObjectOf(a.source), CopyOf(d.model, a), a.stream, a.language, a.field};
     HRESULT hr = CopyName(NameOf(header, a), name, nameUnits);
     if (FAILED(hr)) return hr;
+    // As for GetAttributeByName, a name that is not well-formed UTF-16 names nothing.
+    if (a.source != AttributeSource::ContentDescription && a.nameLength % 2 != 0)
+        return WMED_E_BAD_NAME;
 
     OutgoingValue out;
     if (a.storageType == kStoredBool) {

@@ -54,6 +54,30 @@ def records(guid, entries):
     return asf_file.obj(guid, body)
 
 
+def raw_records(guid, raw_name, text):
+    """A Metadata or Metadata Library object with one record whose stored name
+    is `raw_name`, bytes as they are."""
+    value = asf_file.utf16(text)
+    return asf_file.obj(guid, struct.pack("<HHHHHI", 1, 0, 0, len(raw_name), asf_file.STRING,
+                                          len(value)) + raw_name + value)
+
+
+def raw_descriptor(raw_name, text):
+    """An Extended Content Description with one descriptor named `raw_name`."""
+    value = asf_file.utf16(text)
+    return asf_file.obj(asf_guids.EXTENDED_CONTENT_DESCRIPTION,
+                        struct.pack("<HH", 1, len(raw_name)) + raw_name +
+                        struct.pack("<HH", asf_file.STRING, len(value)) + value)
+
+
+def named(raw_name):
+    """ffmpeg's clean file with a descriptor and a Metadata Library record
+    named `raw_name`, each holding WIDE."""
+    with_record = asf_file.add_to_extension(
+        real("ffmpeg_clean.wma"), [raw_records(asf_guids.METADATA_LIBRARY, raw_name, WIDE)])
+    return asf_file.add_top_level(with_record, [raw_descriptor(raw_name, WIDE)])
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -279,6 +303,69 @@ class EveryCopyTest(unittest.TestCase):
         code, out, err = self.run_fold(["--tag", "作曲者", "composer.wma"], root)
         self.assertEqual((code, out), (0, "composer.wma\t作曲者: ＡＢＣ \u2192 ABC\n"), err)
         self.assertEqual(ASF(path).tags["作曲者"][0].value, "ABC")
+
+
+class OddNamesTest(unittest.TestCase):
+    """Names that are not plain text, and how the three readers show them:
+    ffprobe and TagLib (kid3-cli) read a name up to its first NUL, mutagen
+    without its leading and trailing NULs, and a name of an odd number of
+    bytes none of them shows (mutagen refuses the whole file). --every-copy
+    folds what a reader shows as one of the names, and nothing else."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="odd-names-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def fold(self, *args):
+        done = subprocess.run([PROGRAM] + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def test_a_name_that_a_reader_shows_as_one_of_the_names_is_folded(self):
+        cases = [
+            # (file, stored name, the readers that show it as a name folded)
+            ("inside.wma", "WM/AlbumTitle\0X\0", {"ffprobe", "kid3-cli"}),
+            ("leading.wma", "\0Title\0", {"mutagen"}),
+        ]
+        for name, stored, readers in cases:
+            with self.subTest(name):
+                path = os.path.join(self.dir, name)
+                write(path, named(stored.encode("utf-16-le")))
+                original = os.path.join(self.dir, "original-" + name)
+                shutil.copyfile(path, original)
+                before = {reader for reader, value in shown_values(path) if WIDE in value}
+                self.assertEqual(before, readers)
+                # The dialog's rules take exact names only.
+                self.assertEqual(self.fold(name), (0, "", self.summary(0)))
+                code, out, err = self.fold("--every-copy", name)
+                self.assertEqual(code, 0, err)
+                shown = stored.rstrip("\0").replace("\0", "\\x00")
+                self.assertEqual(out.count(shown + " ("), 2, out)  # the descriptor and the record
+                self.assertEqual([v for _, v in shown_values(path) if wide_units(v)], [])
+                # Only the folded units changed, nothing else of the file.
+                self.assertEqual(len(folded_units(changed_bytes(original, path))),
+                                 2 * wide_units(WIDE))
+                self.assertEqual(self.fold("--every-copy", name), (0, "", self.summary(0)))
+
+    def test_a_name_of_an_odd_number_of_bytes_names_nothing(self):
+        # "Title" with its NUL and one byte more, and "Title" and the first
+        # byte of a unit.
+        for stored in ("Title\0".encode("utf-16-le") + b"\0", "Title".encode("utf-16-le") + b"A"):
+            with self.subTest(stored):
+                path = os.path.join(self.dir, "odd.wma")
+                write(path, named(stored))
+                original = asf_file.read_header(path).data
+                for args in ([], ["--every-copy"], ["--every-copy", "--tag", "Title"]):
+                    code, out, err = self.fold(*(args + ["odd.wma"]))
+                    self.assertEqual((code, out), (0, ""), err)
+                    self.assertEqual(err, self.summary(0), args)
+                self.assertEqual(asf_file.read_header(path).data, original)
+
+    @staticmethod
+    def summary(changed):
+        return ("tarnwick-fold: scanned 1, changed %d (0 of them with tags left), already "
+                "clean %d, unchanged with tags left 0, passed over 0, failed 0\n"
+                % (changed, 1 - changed))
 
 
 if __name__ == "__main__":

@@ -126,6 +126,14 @@ TEST(CopySelectionTest, MatchesExactlyOrIgnoringAsciiCase) {
         {u"WM/ALBUMARTIST", false, true}, {u"WM/Composer", true, true},
         {u"Author", false, false},        {u"Titl", false, false},
         {u"Tİtle", false, false}, // only ASCII letters fold
+        // With a NUL inside: as ffprobe and TagLib show it (up to the first
+        // NUL), or as mutagen does (without the leading NULs); never exactly.
+        {std::u16string(u"WM/AlbumTitle\0X", 15), false, true},
+        {std::u16string(u"\0title", 6), false, true},
+        {std::u16string(u"\0\0WM/AlbumArtist", 16), false, true},
+        {std::u16string(u"X\0Title", 7), false, false},
+        {std::u16string(u"\0Title\0X", 9), false, false},
+        {std::u16string(u"\0", 1), false, false},
     };
     CopySelection exact, anyCase;
     exact.Make({units(u"WM/Composer"), units(u"Title")}, false);

@@ -40,7 +40,8 @@ struct IWMHeaderValues : public IUnknown {
     // `value`; *length is the buffer's size on entry and the value's on
     // return. A null `name` or `value` only sets the size; a buffer too small
     // gives WMED_E_BUFFER_TOO_SMALL with the size set. A stored type with no
-    // name at the interface gives WMED_E_BAD_VALUE after the place and name.
+    // name at the interface gives WMED_E_BAD_VALUE after the place and name;
+    // a name of an odd number of bytes gives WMED_E_BAD_NAME after them.
     virtual HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
                                                DWORD* nameUnits, WMT_ATTR_DATATYPE* type,
                                                BYTE* value, DWORD* length) = 0;

@@ -131,3 +131,7 @@ inline unsigned WmedCause(HRESULT hr) {
 // SetAttribute refuses every change, so Flush never writes such a file: a
 // changed byte of a signed header could leave it unplayable for good.
 #define WMED_E_PROTECTED WMED_HRESULT(0x10)
+// IWMHeaderValues::GetValue: the value's stored name has an odd number of
+// bytes, so it is not well-formed UTF-16 and names nothing. The place and the
+// name's whole units are set.
+#define WMED_E_BAD_NAME WMED_HRESULT(0x11)
