@@ -19,7 +19,7 @@
 #include "asf_peek.h"
 #include "check.h"
 #include "metadata_editor.h"
-#include "scratch.h"
+#include "input_file.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ void CheckReopened(IWMMetadataEditor* editor, LPCWSTR path, const Snapshot& expe
 
 // Sets one value and flushes. Returns true if the file was saved; checks the
 // file either way.
-bool EditOnce(IWMMetadataEditor* editor, IWMHeaderInfo3* info, const ScratchFile& file,
+bool EditOnce(IWMMetadataEditor* editor, IWMHeaderInfo3* info, const InputFile& file,
               int name, const Value& value, Snapshot& expected) {
     const Bytes before = file.Read();
     const HRESULT set = Set(info, kNames[name], value);
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned valueSize = control[2] | (control[3] << 8);
     const Value value = MakeValue(control[1], valueSize);
 
-    static const ScratchFile file;
+    static const InputFile file;
     file.Write(data, size);
     const Bytes original(data, data + size);
 

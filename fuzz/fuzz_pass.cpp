@@ -15,7 +15,7 @@
 #include "pass_report.h"
 #include "fold_diff.h"
 #include "metadata_editor.h"
-#include "scratch.h"
+#include "input_file.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ std::size_t FoldEveryValue(IWMMetadataEditor* editor, LPCWSTR path, bool* flushe
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const ScratchFile file;
+    static const InputFile file;
     file.Write(data, size);
     const Bytes original(data, data + size);
 

@@ -40,7 +40,7 @@ def all_contenders(build_dir):
     lower = os.path.join(build_dir, "bench", "compare", "lower_bound")
     safe = os.path.join(build_dir, "bench", "compare", "safe_bound")
     taglib = os.path.join(build_dir, "bench", "compare", "taglib_fold")
-    driver = os.path.join(build_dir, "drivers", "tarnwick-pass-driver")
+    driver = os.path.join(build_dir, "tests", "support", "tarnwick-pass-driver")
     qml = os.path.join(HERE, "kid3_fold.qml")
     return [
         Contender("ours", "ours: tarnwick-fold -j 1",

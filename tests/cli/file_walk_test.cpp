@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,14 +37,8 @@ std::vector<WorkItem> CollectWorkItems(const std::vector<fs::path>& roots) {
 
 class FileWalkTest : public testing::Test {
 protected:
-    fs::path root;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/fold-walk-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
+    TempFolder folder;
+    const fs::path root = folder.path();
 
     void File(const std::string& relative) {
         fs::create_directories((root / relative).parent_path());

@@ -26,7 +26,7 @@ from mutagen.asf import ASF, ASFByteArrayAttribute, ASFUnicodeAttribute
 
 PROGRAM = os.environ["TARNWICK_FOLD"]
 REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
-# The dialog's pass over one file (drivers/pass_driver.cpp).
+# The dialog's pass over one file (tests/support/pass_driver.cpp).
 DIALOG_PASS = os.environ["TARNWICK_PASS_DRIVER"]
 CLEAN = os.path.join(REAL_FILES, "ffmpeg_clean.wma")  # ASCII title, album, album artist
 

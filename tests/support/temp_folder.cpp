@@ -10,9 +10,13 @@
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
+fs::path TempRoot() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarnwick-test-XXXXXX";
+    return base && *base ? fs::path(base) : fs::path("/tmp");
+}
+
+TempFolder::TempFolder(const fs::path& root) {
+    std::string pattern = (root / "tarnwick-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

@@ -12,11 +12,14 @@
 using Bytes = std::vector<std::uint8_t>;
 using Path16 = std::basic_string<WCHAR>;
 
-// A new empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
+// The system's temporary folder: TMPDIR, or /tmp.
+std::filesystem::path TempRoot();
+
+// A new empty folder under `root`, removed with everything in it when the
+// object goes.
 class TempFolder {
 public:
-    TempFolder();
+    explicit TempFolder(const std::filesystem::path& root = TempRoot());
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
