@@ -20,9 +20,15 @@ for exe in "$build"/fuzz/fuzz_*; do
   name=$(basename "$exe")
   work="$build/long/$name"
   mkdir -p "$work/corpus"
-  fuzz/seed-corpus.sh "$work/corpus" ${FUZZ_FIXTURES:-build/real_files} >/dev/null
+  if [ "$name" = fuzz_id3 ]; then
+    cp -n fuzz/corpus-id3/* "$work/corpus"/
+    dict=id3.dict
+  else
+    fuzz/seed-corpus.sh "$work/corpus" ${FUZZ_FIXTURES:-build/real_files} >/dev/null
+    dict=asf.dict
+  fi
   (cd "$work" && "$OLDPWD/$exe" corpus -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 \
-     -ignore_ooms=1 -dict="$OLDPWD/fuzz/asf.dict" -max_total_time="$seconds" -timeout=10 \
+     -ignore_ooms=1 -dict="$OLDPWD/fuzz/$dict" -max_total_time="$seconds" -timeout=10 \
      -rss_limit_mb=2048 -max_len=262144 -artifact_prefix=./ >log 2>&1) &
   pids+=($!)
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz smoke run for CI (about two minutes): builds the libFuzzer targets
 # and runs them side by side, FUZZ_SECONDS each (default 60), over the seeds
-# and the real files that ctest makes (FUZZ_FIXTURES, default build/real_files).
+# and the real files that ctest makes (FUZZ_FIXTURES, default build/real_files);
+# the ID3v2 target over its own seeds (fuzz/corpus-id3) and dictionary.
 # Fails on any crash, sanitizer report, leak or timeout; the failing input is
 # kept in build-fuzz/smoke/<target>/.
 set -euo pipefail
@@ -18,9 +19,15 @@ for exe in "$build"/fuzz/fuzz_*; do
   work="$build/smoke/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus"
-  fuzz/seed-corpus.sh "$work/corpus" ${FUZZ_FIXTURES:-build/real_files} >/dev/null
+  if [ "$name" = fuzz_id3 ]; then
+    cp fuzz/corpus-id3/* "$work/corpus"/
+    dict=fuzz/id3.dict
+  else
+    fuzz/seed-corpus.sh "$work/corpus" ${FUZZ_FIXTURES:-build/real_files} >/dev/null
+    dict=fuzz/asf.dict
+  fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$exe" "$work/corpus" -dict=fuzz/asf.dict -max_total_time="$seconds" -timeout=10 \
+    "$exe" "$work/corpus" -dict="$dict" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=262144 -print_final_stats=1 -artifact_prefix="$work/" \
     >"$work/log" 2>&1 &
   pids+=($!)

@@ -1,0 +1,236 @@
+// The ID3v2 editor: Open (the tag at the start, the notices at the end),
+// the values of the text frames, SetValue's checks, and Flush through the ASF
+// editor's in-place save.
+#include "id3_editor.h"
+
+#include <cstring>
+
+#include <metadata_editor.h>
+
+#include "asf_read.h"
+#include "asf_save.h"
+#include "id3_limits.h"
+#include "id3_text.h"
+#include "io_failure.h"
+
+namespace id3 {
+
+using wmeditor::FailureFrom;
+using wmeditor::FileHandle;
+using wmeditor::IoStatus;
+
+namespace {
+
+constexpr std::size_t kV1Bytes = 128;
+
+// True if a text of the frame's size, put byte by byte where the frame's
+// unsynchronised text lies, reads back as that text: each zero inserted after
+// a 0xFF still follows a 0xFF, and no new 0xFF is followed by a byte that
+// would need one.
+bool KeepsUnsynchronisation(const Frame& frame, const std::vector<std::uint8_t>& text) {
+    const std::vector<std::uint8_t>& old = frame.text;
+    const std::size_t n = old.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool last = k + 1 == n;
+        if (text[k] == old[k] && (last || text[k + 1] == old[k + 1])) continue;
+        const bool inserted = frame.rawAt[k + 1] - frame.rawAt[k] == 2;
+        if (inserted) {
+            if (text[k] != 0xFF) return false;
+        } else if (text[k] == 0xFF) {
+            if (last || text[k + 1] >= 0xE0 || text[k + 1] == 0) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+HRESULT Id3Editor::Open(const WCHAR* path) {
+    Close();
+    FileHandle handle = wmeditor::kNoHandle;
+    const IoStatus opened = layer_.OpenRead(path, &handle);
+    if (opened == IoStatus::BadPath) return WMED_E_BAD_PATH;
+    if (opened == IoStatus::NotRegular) return WMED_E_NOT_REGULAR_FILE;
+    if (opened != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, opened);
+    HRESULT hr;
+    const IoStatus stated = layer_.Stat(handle, &stat_);
+    if (stated != IoStatus::Ok) hr = FailureFrom(WMED_E_CANNOT_READ, stated);
+    else if (!stat_.regular) hr = WMED_E_NOT_REGULAR_FILE;
+    else hr = ReadTag(handle);
+    if (SUCCEEDED(hr)) ReadTail(handle);
+    layer_.Close(handle); // read only: nothing to lose
+    if (FAILED(hr)) {
+        bytes_.clear();
+        tag_.Clear();
+        return hr;
+    }
+    for (std::size_t n = 0;; ++n)
+        if (path[n] == 0) {
+            path_.assign(path, path + n + 1);
+            break;
+        }
+    ListValues();
+    open_ = true;
+    return S_OK;
+}
+
+HRESULT Id3Editor::ReadTag(FileHandle handle) {
+    std::uint8_t header[kHeaderBytes];
+    std::size_t done = 0;
+    IoStatus read = wmeditor::ReadFully(layer_, handle, 0, header, sizeof header, &done);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
+    std::size_t size = 0;
+    HRESULT hr = TagSizeFrom(header, done, &size);
+    if (FAILED(hr)) return hr;
+    if (size > stat_.size) return WMED_E_DAMAGED;
+    if (size > kMaxTagBytes) return WMED_E_LIMIT;
+    bytes_.resize(size);
+    std::memcpy(bytes_.data(), header, kHeaderBytes);
+    read = wmeditor::ReadFully(layer_, handle, kHeaderBytes, bytes_.data() + kHeaderBytes,
+                               size - kHeaderBytes, &done);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
+    if (done != size - kHeaderBytes) return WMED_E_CHANGED_ON_DISK; // it shrank since the Stat
+    hr = ParseTag(bytes_.data(), bytes_.size(), &tag_);
+    if (FAILED(hr)) return hr;
+    notices_.seekFrame = tag_.seekFrame;
+    return S_OK;
+}
+
+void Id3Editor::ReadTail(FileHandle handle) {
+    // The last 128 bytes, and the ten before: an ID3v1 tag, an appended footer.
+    const std::uint64_t after = stat_.size - bytes_.size();
+    const std::size_t want = after < kV1Bytes + kHeaderBytes ? static_cast<std::size_t>(after)
+                                                              : kV1Bytes + kHeaderBytes;
+    if (want < kHeaderBytes) return;
+    std::uint8_t tail[kV1Bytes + kHeaderBytes];
+    std::size_t done = 0;
+    if (wmeditor::ReadFully(layer_, handle, stat_.size - want, tail, want, &done) != IoStatus::Ok ||
+        done != want)
+        return;
+    std::size_t end = want;
+    if (want >= kV1Bytes && std::memcmp(tail + want - kV1Bytes, "TAG", 3) == 0) {
+        notices_.v1Tag = true;
+        // Title, artist, album, year and comment; the genre byte is a number.
+        for (std::size_t i = want - kV1Bytes + 3; i < want - 1; ++i)
+            if (tail[i] > 0x7F) notices_.v1HighBytes = true;
+        end = want - kV1Bytes;
+    }
+    if (end >= kHeaderBytes && std::memcmp(tail + end - kHeaderBytes, "3DI", 3) == 0)
+        notices_.appendedTag = true;
+}
+
+void Id3Editor::ListValues() {
+    values_.clear();
+    for (std::size_t f = 0; f < tag_.frames.size(); ++f)
+        for (std::size_t v = 0; v < tag_.frames[f].values.size(); ++v) values_.push_back({f, v});
+}
+
+void Id3Editor::Close() {
+    open_ = false;
+    path_.clear();
+    bytes_.clear();
+    tag_.Clear();
+    notices_ = Notices();
+    values_.clear();
+    edits_.clear();
+    editedValues_.clear();
+    stat_ = wmeditor::FileStat();
+}
+
+const Frame& Id3Editor::CurrentFrame(std::size_t frame, std::vector<TextValue>* values) const {
+    const auto edited = editedValues_.find(frame);
+    *values = edited != editedValues_.end() ? edited->second : tag_.frames[frame].values;
+    return tag_.frames[frame];
+}
+
+ValueInfo Id3Editor::Info(std::size_t index) const {
+    const ValueRef& ref = values_[index];
+    const Frame& frame = tag_.frames[ref.frame];
+    return {frame.id, ref.frame, ref.value, frame.encoding, frame.hold};
+}
+
+void Id3Editor::GetValue(std::size_t index, std::vector<WCHAR>* units) const {
+    const ValueRef& ref = values_[index];
+    std::vector<TextValue> values;
+    const Frame& frame = CurrentFrame(ref.frame, &values);
+    const auto edit = edits_.find(ref.frame);
+    const std::vector<std::uint8_t>& text = edit != edits_.end() ? edit->second : frame.text;
+    const TextValue& value = values[ref.value];
+    DecodeValue(text.data() + value.begin, value.end - value.begin, frame.encoding, value.bigEndian,
+                units);
+}
+
+SetResult Id3Editor::SetValue(std::size_t index, const WCHAR* units, std::size_t count) {
+    const ValueRef& ref = values_[index];
+    std::vector<TextValue> values;
+    const Frame& frame = CurrentFrame(ref.frame, &values);
+    if (frame.hold != Hold::None) return SetResult::Held;
+    for (std::size_t i = 0; i < count; ++i)
+        if (units[i] == 0) return SetResult::BadValue;
+    const TextValue& value = values[ref.value];
+    std::vector<std::uint8_t> encoded;
+    if (!EncodeValue(units, count, frame.encoding, value.bigEndian, &encoded))
+        return SetResult::BadValue;
+    if (frame.encoding != Encoding::Utf8 && encoded.size() != value.end - value.begin)
+        return SetResult::BadValue;
+
+    const auto edit = edits_.find(ref.frame);
+    std::vector<std::uint8_t> text = edit != edits_.end() ? edit->second : frame.text;
+    text.erase(text.begin() + value.begin, text.begin() + value.end);
+    text.insert(text.begin() + value.begin, encoded.begin(), encoded.end());
+
+    if (frame.unsynchronised &&
+        (text.size() != frame.text.size() || !KeepsUnsynchronisation(frame, text)))
+        return SetResult::Unsynchronised;
+    if (text.size() != frame.text.size()) {
+        // The padding must take the change, and the tag must allow padding.
+        if (tag_.footer) return SetResult::NoRoom;
+        std::ptrdiff_t growth = static_cast<std::ptrdiff_t>(text.size()) -
+                                static_cast<std::ptrdiff_t>(frame.text.size());
+        for (const auto& [other, otherText] : edits_)
+            if (other != ref.frame)
+                growth += static_cast<std::ptrdiff_t>(otherText.size()) -
+                          static_cast<std::ptrdiff_t>(tag_.frames[other].text.size());
+        if (growth > static_cast<std::ptrdiff_t>(tag_.paddingEnd - tag_.framesEnd))
+            return SetResult::NoRoom;
+    }
+
+    Frame split = frame;
+    split.text = text;
+    SplitValues(&split, tag_.major);
+    if (split.hold != Hold::None || split.values.size() != frame.values.size())
+        return SetResult::BadValue;
+    if (text == frame.text) {
+        edits_.erase(ref.frame);
+        editedValues_.erase(ref.frame);
+    } else {
+        edits_[ref.frame] = std::move(text);
+        editedValues_[ref.frame] = std::move(split.values);
+    }
+    return SetResult::Set;
+}
+
+HRESULT Id3Editor::Flush() {
+    if (!open_) return WMED_E_NO_FILE;
+    if (edits_.empty()) return S_OK;
+    std::vector<std::uint8_t> next = bytes_;
+    if (EditsKeepSizes(tag_, edits_)) RenderReplace(tag_, edits_, &next);
+    else if (!RenderResize(tag_, edits_, &next)) return WMED_E_UNSUPPORTED; // SetValue checked it
+    const wmeditor::SavedFile file{path_.data(), stat_, &bytes_};
+    const HRESULT hr = wmeditor::SaveInPlace(layer_, file, next, &scratch_);
+    if (FAILED(hr)) return hr;
+    // The file holds the new tag now; read it as such.
+    bytes_ = std::move(next);
+    Tag written;
+    if (FAILED(ParseTag(bytes_.data(), bytes_.size(), &written))) {
+        Close(); // not reached: the new tag is laid out as the old one was
+        return S_OK;
+    }
+    tag_ = std::move(written);
+    edits_.clear();
+    editedValues_.clear();
+    ListValues();
+    return S_OK;
+}
+
+} // namespace id3

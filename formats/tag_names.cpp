@@ -1,0 +1,52 @@
+// The one table of attribute names across the formats, and its look-ups.
+#include "tag_names.h"
+
+namespace {
+
+// The ID3v2 column is the platform's own correspondence of Windows Media
+// attributes and ID3v2 frames.
+const TagName kTagNames[] = {
+    {TEXT("Title"), "TT2", "TIT2", "TITLE", "\xA9nam"},
+    {TEXT("WM/AlbumTitle"), "TAL", "TALB", "ALBUM", "\xA9" "alb"},
+    {TEXT("WM/AlbumArtist"), "TP2", "TPE2", "ALBUMARTIST", "aART"},
+    {TEXT("Author"), "TP1", "TPE1", "ARTIST", "\xA9" "ART"},
+};
+
+bool SameName(const WCHAR* a, const WCHAR* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0) return true;
+    return false;
+}
+
+} // namespace
+
+const TagName* TagNames(std::size_t* count) {
+    *count = sizeof kTagNames / sizeof kTagNames[0];
+    return kTagNames;
+}
+
+const TagName* FindTagName(const WCHAR* name) {
+    for (const TagName& row : kTagNames)
+        if (SameName(row.windowsMedia, name)) return &row;
+    return nullptr;
+}
+
+bool Id3FrameFor(const WCHAR* name, int major, char frame[5]) {
+    if (const TagName* row = FindTagName(name)) {
+        const char* id = major == 2 ? row->id3v22 : row->id3v23;
+        int i = 0;
+        for (; id[i] != 0; ++i) frame[i] = id[i];
+        frame[i] = 0;
+        return true;
+    }
+    const std::size_t length = major == 2 ? 3 : 4;
+    std::size_t units = 0;
+    for (; name[units] != 0; ++units) {
+        const WCHAR c = name[units];
+        if (units == length || !((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        frame[units] = static_cast<char>(c);
+    }
+    if (units != length) return false;
+    frame[units] = 0;
+    return true;
+}
