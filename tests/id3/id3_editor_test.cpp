@@ -336,7 +336,9 @@ TEST(Id3Faults, EveryStepOfAReadAndASaveLeavesTheFileWholeOrUntouched) {
                 }
                 EXPECT_TRUE(now == bytes || now == folded);
                 EXPECT_EQ(SUCCEEDED(hr), now == folded);
-                if (fault == Fault::Short && kind == Op::ReadAt) EXPECT_EQ(now, folded);
+                if (fault == Fault::Short && kind == Op::ReadAt) {
+                    EXPECT_EQ(now, folded);
+                }
                 EXPECT_EQ(layer.OpenHandles(), 0u);
             }
         }
