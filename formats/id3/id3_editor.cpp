@@ -1,6 +1,6 @@
 // The ID3v2 editor: Open (the tag at the start, the notices at the end),
-// the values of the text frames, SetValue's checks, and Flush through the ASF
-// editor's in-place save.
+// the values of the text frames, SetValue's checks, and Flush through the
+// in-place save that the ASF editor uses too.
 #include "id3_editor.h"
 
 #include <cstring>
@@ -8,8 +8,9 @@
 #include <metadata_editor.h>
 
 #include "asf_read.h"
-#include "asf_save.h"
+#include "save_in_place.h"
 #include "id3_limits.h"
+#include "id3_resize.h"
 #include "id3_text.h"
 #include "io_failure.h"
 
@@ -22,26 +23,6 @@ using wmeditor::IoStatus;
 namespace {
 
 constexpr std::size_t kV1Bytes = 128;
-
-// True if a text of the frame's size, put byte by byte where the frame's
-// unsynchronised text lies, reads back as that text: each zero inserted after
-// a 0xFF still follows a 0xFF, and no new 0xFF is followed by a byte that
-// would need one.
-bool KeepsUnsynchronisation(const Frame& frame, const std::vector<std::uint8_t>& text) {
-    const std::vector<std::uint8_t>& old = frame.text;
-    const std::size_t n = old.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const bool last = k + 1 == n;
-        if (text[k] == old[k] && (last || text[k + 1] == old[k + 1])) continue;
-        const bool inserted = frame.rawAt[k + 1] - frame.rawAt[k] == 2;
-        if (inserted) {
-            if (text[k] != 0xFF) return false;
-        } else if (text[k] == 0xFF) {
-            if (last || text[k + 1] >= 0xE0 || text[k + 1] == 0) return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 

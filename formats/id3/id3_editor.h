@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_layer.h"
-#include "id3_render.h"
+#include "id3_replace.h"
 #include "id3_tag.h"
 
 namespace id3 {

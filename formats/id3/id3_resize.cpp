@@ -1,6 +1,5 @@
-// Turning edited text frames into the tag's new bytes: in place, or laid out
-// again into the padding.
-#include "id3_render.h"
+// Laying ID3v2 frames out again into the padding after a text changed size.
+#include "id3_resize.h"
 
 #include <cstring>
 
@@ -10,15 +9,9 @@ namespace id3 {
 
 namespace {
 
-// Puts the changed bytes of a frame's text of the same size where they lie in
-// the frame's bytes, which `out` holds from the frame's header on.
-void PatchText(const Frame& frame, const std::vector<std::uint8_t>& text, std::uint8_t* out) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != frame.text[i]) out[frame.RawOffset(i) - frame.offset] = text[i];
-}
-
-// The frame header and extra bytes of `frame` for a text of `textBytes`, then
-// the text; false if the size cannot be stored.
+// The frame's header and extra bytes as they were, with the size (and the
+// data length indicator) for the new text, then the text; false if the size
+// cannot be stored.
 bool RenderFrame(const Tag& tag, const std::uint8_t* old, const Frame& frame,
                  const std::vector<std::uint8_t>& text, std::vector<std::uint8_t>* out) {
     const std::size_t headerBytes = tag.major == 2 ? 6 : 10;
@@ -42,19 +35,6 @@ bool RenderFrame(const Tag& tag, const std::uint8_t* old, const Frame& frame,
 }
 
 } // namespace
-
-bool EditsKeepSizes(const Tag& tag, const FrameEdits& edits) {
-    for (const auto& [index, text] : edits)
-        if (text.size() != tag.frames[index].text.size()) return false;
-    return true;
-}
-
-void RenderReplace(const Tag& tag, const FrameEdits& edits, std::vector<std::uint8_t>* tagBytes) {
-    for (const auto& [index, text] : edits) {
-        const Frame& frame = tag.frames[index];
-        PatchText(frame, text, tagBytes->data() + frame.offset);
-    }
-}
 
 bool RenderResize(const Tag& tag, const FrameEdits& edits, std::vector<std::uint8_t>* tagBytes) {
     if (tag.footer || edits.empty()) return false;
