@@ -14,7 +14,7 @@
 #include "id3_editor.h"
 #include "id3_tag.h"
 #include "metadata_editor.h"
-#include "scratch.h"
+#include "input_file.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (SUCCEEDED(id3::ParseTag(data, tagSize, &tag))) CheckModel(tag, data);
     }
 
-    static ScratchFile scratch;
+    static const InputFile scratch;
     scratch.Write(data, size);
     id3::Id3Editor editor;
     const HRESULT opened = editor.Open(scratch.Path());
