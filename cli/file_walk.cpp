@@ -20,10 +20,12 @@ const char* BrokenLinkReason(PathKind kind, int cause) {
 class Walk {
 public:
     explicit Walk(WalkSink& sink) : sink_(sink) {
-        for (NativeString& point : MountPoints()) {
-            const std::size_t slash = point.find_last_of('/');
+        for (Mount& mount : Mounts()) {
+            const std::size_t slash = mount.point.find_last_of('/');
             if (slash == NativeString::npos) continue;
-            mountParents_.insert(point.substr(0, slash == 0 ? 1 : slash));
+            mountParents_.insert(mount.point.substr(0, slash == 0 ? 1 : slash));
+            if (mount.overlay && (!mount.upper.empty() || !mount.lowers.empty()))
+                overlays_.push_back(std::move(mount));
         }
     }
 
@@ -41,6 +43,20 @@ public:
             AddFolder(&identity, 0);
             break;
         case PathKind::File:
+            if (!overlays_.empty()) {
+                // A file of an overlay is known by the layer's file it is.
+                const NativeString resolved = ResolvedPath(path_.c_str());
+                const std::size_t slash = resolved.find_last_of('/');
+                const Mount* overlay = slash == NativeString::npos ? nullptr : OverlayOf(resolved);
+                if (overlay) {
+                    const NativeView folder = NativeView(resolved).substr(0, slash);
+                    AddOverlayFile(ItemOrigin::Named, *overlay, BelowPoint(folder, *overlay),
+                                   NativeView(resolved).substr(slash + 1));
+                    break;
+                }
+            }
+            AddFile(ItemOrigin::Named, &identity);
+            break;
         case PathKind::Special:
             AddFile(ItemOrigin::Named, &identity);
             break;
@@ -63,6 +79,9 @@ private:
     std::size_t rootLength_ = 0;
     NativeString resolvedRoot_;
     NativeString scratch_;
+    // The overlays whose layers their options name (see AddOverlayFile).
+    std::vector<Mount> overlays_;
+    NativeString layerPath_;
 
     // `identity` is null for a path that cannot be looked at: such a file
     // cannot be found again, and the pass reports it.
@@ -102,16 +121,77 @@ private:
         AddFile(ItemOrigin::Found, kind == PathKind::File ? &own : nullptr);
     }
 
-    // True if something is mounted in the folder at path_.
-    bool HoldsMounts() {
-        if (mountParents_.empty()) return false;
-        if (resolvedRoot_.empty()) return true; // the root could not be resolved: look every file up
+    // The folder at path_ as an absolute path without links, into scratch_;
+    // false if the root could not be resolved.
+    bool ResolveFolder() {
+        if (resolvedRoot_.empty()) return false;
         scratch_ = resolvedRoot_;
         const NativeView rest = NativeView(path_).substr(rootLength_);
         if (!rest.empty() && rest.front() != '/' && scratch_.back() != '/') scratch_.push_back('/');
         scratch_.append(rest);
         while (scratch_.size() > 1 && scratch_.back() == '/') scratch_.pop_back();
+        return true;
+    }
+
+    // True if something is mounted in the folder at path_ (resolved into
+    // scratch_ when there are mounts).
+    bool HoldsMounts() {
+        if (mountParents_.empty()) return false;
+        if (!ResolveFolder()) return true; // the root could not be resolved: look every file up
         return mountParents_.count(scratch_) != 0;
+    }
+
+    // The overlay whose mount point is the longest start of `path`, or null.
+    const Mount* OverlayOf(NativeView path) const {
+        const Mount* found = nullptr;
+        for (const Mount& overlay : overlays_) {
+            const NativeView point = overlay.point;
+            const bool inside = path.starts_with(point) &&
+                                (path.size() == point.size() || point.size() == 1 ||
+                                 path[point.size()] == '/');
+            if (inside && (!found || point.size() > found->point.size())) found = &overlay;
+        }
+        return found;
+    }
+
+    // The part of `path` (inside the overlay) below its mount point: "" or "/a/b".
+    static NativeView BelowPoint(NativeView path, const Mount& overlay) {
+        return overlay.point.size() == 1 ? path : path.substr(std::min(path.size(), overlay.point.size()));
+    }
+
+    // The file at path_ in an overlay, `folder` below its mount point
+    // ("" or "/a/b"). An overlay gives its files devices of its own, but a
+    // save through it writes the upper layer's file (a lower one's is first
+    // copied up), which may be reached by its own path too: the identity is
+    // that of the layer's file the name stands for (the upper layer's, else
+    // the first lower layer's that has it), if it is the one the overlay
+    // shows (the same size, modification time and inode number), else the
+    // overlay's own.
+    void AddOverlayFile(ItemOrigin origin, const Mount& overlay, NativeView folder,
+                        NativeView name) {
+        FileFacts shown;
+        if (!LookUpRegularFile(path_.c_str(), &shown)) {
+            FileIdentity identity;
+            AddFile(origin, LookUp(path_.c_str(), &identity) == PathKind::File ? &identity : nullptr);
+            return;
+        }
+        FileIdentity identity = shown.identity;
+        const auto tryLayer = [&](const NativeString& layer) {
+            if (layer.empty()) return false;
+            layerPath_ = layer;
+            layerPath_.append(folder);
+            AppendEntryName(&layerPath_, name);
+            FileFacts real;
+            if (!LookUpRegularFile(layerPath_.c_str(), &real)) return false;
+            if (real.size == shown.size && real.modified == shown.modified &&
+                (real.identity.file & 0xFFFFFFFFu) == (shown.identity.file & 0xFFFFFFFFu))
+                identity = real.identity;
+            return true;
+        };
+        if (!tryLayer(overlay.upper))
+            for (const NativeString& lower : overlay.lowers)
+                if (tryLayer(lower)) break;
+        AddFile(origin, &identity);
     }
 
     // The folder at path_.
@@ -134,6 +214,13 @@ private:
         const std::uint64_t device = identity ? identity->device : 0;
         // A file mounted over an entry is not the file that the listing numbers.
         const bool trusted = listing.inodesTrusted && !HoldsMounts();
+        // In an overlay, the folder below its mount point.
+        const Mount* overlay = nullptr;
+        NativeString overlayFolder;
+        if (listing.onOverlay && !overlays_.empty() && ResolveFolder()) {
+            overlay = OverlayOf(scratch_);
+            if (overlay) overlayFolder = BelowPoint(scratch_, *overlay);
+        }
         const std::size_t folderLength = path_.size();
         for (const FolderEntry& entry : listing.entries) {
             if (sink_.Stopped()) break;
@@ -159,7 +246,11 @@ private:
                           depth + 1);
                 break;
             case EntryType::File:
-                if (HasMediaExtension(name)) AddListedFile(entry, identity ? &device : nullptr, trusted);
+                if (!HasMediaExtension(name)) break;
+                if (overlay)
+                    AddOverlayFile(ItemOrigin::Found, *overlay, overlayFolder, name);
+                else
+                    AddListedFile(entry, identity ? &device : nullptr, trusted);
                 break;
             case EntryType::Other:
                 break;

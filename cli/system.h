@@ -66,6 +66,8 @@ struct FolderListing {
     // repeat, be made up or belong to another layer, and a file's identity
     // takes a look-up of the file.
     bool inodesTrusted = false;
+    // The folder is in an overlay (overlayfs): each file is one of a layer's.
+    bool onOverlay = false;
     NativeView Name(const FolderEntry& entry) const {
         return NativeView(names).substr(entry.nameAt, entry.nameLength);
     }
@@ -75,9 +77,25 @@ struct FolderListing {
 // the system's `cause` (see CannotReadReason).
 bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause);
 
-// The paths where something is mounted, as this process sees them, absolute
-// and without links; empty where the system does not say.
-std::vector<NativeString> MountPoints();
+// What is mounted where, as this process sees it (absolute paths without
+// links); empty where the system does not say.
+struct Mount {
+    NativeString point;
+    bool overlay = false;
+    // An overlay's layers where its options name them by absolute paths:
+    // the upper one (or empty) and the lower ones, top first.
+    NativeString upper;
+    std::vector<NativeString> lowers;
+};
+std::vector<Mount> Mounts();
+
+// What a look-up of a regular file gives; false for anything else.
+struct FileFacts {
+    FileIdentity identity;
+    std::uint64_t size;
+    std::int64_t modified; // nanoseconds
+};
+bool LookUpRegularFile(const NativeChar* path, FileFacts* facts);
 // The path made absolute with every link resolved, or empty if it cannot be.
 NativeString ResolvedPath(const NativeChar* path);
 

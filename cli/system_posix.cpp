@@ -15,8 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause) {
     struct stat info;
@@ -51,13 +49,19 @@ EntryType TypeFromLookUp(DIR* dir, const char* name) {
     return S_ISREG(info.st_mode) ? EntryType::File : EntryType::Other;
 }
 
-// File systems whose listing gives each entry the inode number that a stat
-// of it gives (statfs's f_type).
-bool ListsTrueInodes(const NativeChar* folder, DIR* dir) {
+constexpr unsigned long kOverlayFs = 0x794C7630UL;
+
+// statfs's f_type of the folder, or 0.
+unsigned long FileSystemType(const NativeChar* folder, DIR* dir) {
     struct statfs info;
     const int got = dir ? ::fstatfs(::dirfd(dir), &info) : ::statfs(folder, &info);
-    if (got != 0) return false;
-    switch (static_cast<unsigned long>(info.f_type)) {
+    return got == 0 ? static_cast<unsigned long>(info.f_type) : 0;
+}
+
+// File systems whose listing gives each entry the inode number that a stat
+// of it gives.
+bool ListsTrueInodes(unsigned long type) {
+    switch (type) {
     case 0xEF53UL:     // ext2, ext3, ext4
     case 0x58465342UL: // XFS
     case 0x9123683EUL: // Btrfs
@@ -96,7 +100,9 @@ bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause) {
         *cause = errno;
         return false;
     }
-    listing->inodesTrusted = ListsTrueInodes(folder, dir);
+    const unsigned long type = FileSystemType(folder, dir);
+    listing->inodesTrusted = ListsTrueInodes(type);
+    listing->onOverlay = type == kOverlayFs;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -116,10 +122,37 @@ bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause) {
     return error == 0;
 }
 
-std::vector<NativeString> MountPoints() {
-    std::ifstream file("/proc/self/mountinfo", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return MountPointsOf(text);
+std::vector<Mount> Mounts() {
+    // Read with the system's calls: the file streams' set-up costs more
+    // memory than the whole walk.
+    std::string text;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+    }
+    std::vector<Mount> mounts;
+    for (MountEntry& entry : MountsOf(text))
+        mounts.push_back({std::move(entry.point), entry.type == "overlay", std::move(entry.upper),
+                          std::move(entry.lowers)});
+    return mounts;
+}
+
+bool LookUpRegularFile(const NativeChar* path, FileFacts* facts) {
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    facts->identity = {static_cast<std::uint64_t>(info.st_dev),
+                       static_cast<std::uint64_t>(info.st_ino)};
+    facts->size = static_cast<std::uint64_t>(info.st_size);
+    facts->modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                      info.st_mtim.tv_nsec;
+    return true;
 }
 
 NativeString ResolvedPath(const NativeChar* path) {

@@ -72,7 +72,10 @@ bool ListFolder(const NativeChar* folder, FolderListing* listing, int* cause) {
 }
 
 // Mounted folders are reached as folders, and looked up as such.
-std::vector<NativeString> MountPoints() { return {}; }
+std::vector<Mount> Mounts() { return {}; }
+
+// Only the walk of an overlay asks, and Windows has none.
+bool LookUpRegularFile(const NativeChar*, FileFacts*) { return false; }
 
 NativeString ResolvedPath(const NativeChar* path) { return path; }
 

@@ -20,8 +20,8 @@ struct alignas(64) FileSlot {
     // Set by the walk.
     NativeString path;
     ItemOrigin origin = ItemOrigin::Found;
+    bool problemPassesOver = false; // beside `origin`, in the room before `problem`
     const char* problem = nullptr;
-    bool problemPassesOver = false;
     // Set by the worker.
     FileResult result;
 };

@@ -1,7 +1,17 @@
-// The mount points read out of /proc/self/mountinfo's text.
+// The mounts read out of /proc/self/mountinfo's text.
 #include "mount_info.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Points(const std::vector<MountEntry>& mounts) {
+    std::vector<std::string> points;
+    for (const MountEntry& mount : mounts) points.push_back(mount.point);
+    return points;
+}
+
+} // namespace
 
 TEST(MountInfo, TakesTheFifthFieldAndUndoesItsEscapes) {
     const char* text =
@@ -13,7 +23,26 @@ TEST(MountInfo, TakesTheFifthFieldAndUndoesItsEscapes) {
         "broken line\n"
         "\n"
         "39 22 0:34 / /last rw - tmpfs tmpfs rw";
-    EXPECT_EQ(MountPointsOf(text),
-              (std::vector<std::string>{"/", "/tmp/with space\ttab", "/srv/lib/a.wma",
-                                        "/back\\slash\nline", "/odd\\0", "/last"}));
+    const std::vector<MountEntry> mounts = MountsOf(text);
+    EXPECT_EQ(Points(mounts), (std::vector<std::string>{"/", "/tmp/with space\ttab",
+                                                        "/srv/lib/a.wma", "/back\\slash\nline",
+                                                        "/odd\\0", "/last"}));
+    EXPECT_EQ(mounts[3].type, "fuse.x");
+    EXPECT_EQ(mounts[0].type, "ext4");
+}
+
+TEST(MountInfo, ReadsAnOverlaysLayersWhenTheirPathsAreAbsolute) {
+    const char* text =
+        "54 32 0:46 / /m rw,relatime shared:5 - overlay ov "
+        "rw,lowerdir=/lo\\040w:/lo2,upperdir=/up/data,workdir=/up/work,uuid=on\n"
+        "55 32 0:47 / /rel rw - overlay ov rw,lowerdir=lo,upperdir=up/u,workdir=up/w\n"
+        "56 32 0:48 / /ro rw - overlay ov ro,lowerdir=/a::/data\n";
+    const std::vector<MountEntry> mounts = MountsOf(text);
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[0].upper, "/up/data");
+    EXPECT_EQ(mounts[0].lowers, (std::vector<std::string>{"/lo w", "/lo2"}));
+    EXPECT_EQ(mounts[1].upper, "");
+    EXPECT_EQ(mounts[1].lowers, std::vector<std::string>{});
+    EXPECT_EQ(mounts[2].upper, "");
+    EXPECT_EQ(mounts[2].lowers, std::vector<std::string>{"/a"}); // not the data-only layer
 }

@@ -81,7 +81,7 @@ class MountsTest(unittest.TestCase):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         shutil.copyfile(NEEDS_FOLD if needs_fold else CLEAN, path)
 
-    def fold_everywhere(self, make, roots, expect_changed, check):
+    def fold_everywhere(self, make, roots, expect_changed, check, scanned=None):
         """For each -j: `make` lays the files out afresh, the run folds
         `roots`, and `check` looks at the files afterwards. The runs must
         agree with each other line for line."""
@@ -96,6 +96,8 @@ class MountsTest(unittest.TestCase):
                 self.assertEqual(changed, sorted(expect_changed), out + err)
                 self.assertEqual(len(err.splitlines()), 1, err)  # the summary alone
                 self.assertIn("failed 0", err)
+                if scanned is not None:
+                    self.assertIn("scanned %d," % scanned, err)
                 check()
                 outputs[jobs] = (out, err)
         self.assertEqual(len(set(outputs.values())), 1, outputs)
@@ -196,6 +198,15 @@ class MountsTest(unittest.TestCase):
 
         expect = [os.path.join(merged, name) for name in names if folds(name)]
         self.fold_everywhere(make, [merged], expect, check)
+
+        # The layers walked first, then the overlay: each file the overlay
+        # shows is a layer's file met before, and is left out; the lower
+        # layer's both.wma, which the upper one's hides, is a file of its own.
+        expect = [os.path.join(upper, "data", name) for name in upper_names if folds(name)] + \
+            [os.path.join(lower, name) for name in lower_names
+             if folds(name) and name not in upper_names]
+        self.fold_everywhere(make, [upper, lower, merged], expect, check,
+                             scanned=len(names) + 1)
 
     # Files mounted over other files, one of them with a hard link.
     def test_bind_mounts_over_files_with_hard_links(self):
