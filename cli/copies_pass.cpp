@@ -1,5 +1,7 @@
 #include "copies_pass.h"
 
+#include <algorithm>
+
 #include "fold_to_half_width.h"
 
 namespace {
@@ -104,8 +106,46 @@ private:
 
 } // namespace
 
+void FindOtherCopiesToFold(IWMHeaderValues* values, const CopySelection& firstCopies,
+                           std::vector<OtherCopy>* found) {
+    std::vector<DWORD> firsts;
+    for (const WString& name : firstCopies.names) {
+        DWORD index = 0;
+        if (SUCCEEDED(values->FindValue(0, name.c_str(), &index))) firsts.push_back(index);
+    }
+    CopySelection every = firstCopies;
+    every.everyCopy = true;
+    DWORD count = 0;
+    if (FAILED(values->GetValueCount(&count))) return;
+    std::vector<WCHAR> name(64);
+    std::vector<WCHAR> value;
+    for (DWORD index = 0; index < count; ++index) {
+        if (std::find(firsts.begin(), firsts.end(), index) != firsts.end()) continue;
+        WMED_VALUE_PLACE place{};
+        WMT_ATTR_DATATYPE type = WMT_TYPE_STRING;
+        DWORD units = static_cast<DWORD>(name.size());
+        DWORD length = 0;
+        HRESULT hr = values->GetValue(index, &place, name.data(), &units, &type, nullptr, &length);
+        if (hr == WMED_E_BUFFER_TOO_SMALL) {
+            name.resize(units + 1);
+            units = static_cast<DWORD>(name.size());
+            hr = values->GetValue(index, &place, name.data(), &units, &type, nullptr, &length);
+        }
+        if (FAILED(hr) || type != WMT_TYPE_STRING || length < 2 ||
+            !every.Matches(name.data(), units))
+            continue;
+        value.assign((length + 1) / 2 + 1, 0);
+        DWORD read = length;
+        DWORD nameUnits = 0;
+        if (FAILED(values->GetValue(index, &place, nullptr, &nameUnits, &type,
+                                    reinterpret_cast<BYTE*>(value.data()), &read)))
+            continue;
+        if (FoldWhole(value.data(), length / 2)) found->push_back({WString(name.data(), units), place});
+    }
+}
+
 void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
-                   const CopySelection& selection, CopyReport* report) {
+                   const CopySelection& selection, CopyReport* report, bool findOtherCopies) {
     *report = CopyReport();
     report->openResult = editor->Open(path);
     if (SUCCEEDED(report->openResult)) {
@@ -114,6 +154,8 @@ void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
             report->hadValues = true;
             BOOL isProtected = FALSE;
             report->protectedFile = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
+            if (findOtherCopies && !selection.everyCopy)
+                FindOtherCopiesToFold(values, selection, &report->otherCopies);
             CopiesPass pass(values, mode, selection, report);
             if (selection.everyCopy)
                 pass.EveryCopy();

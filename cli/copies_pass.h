@@ -28,6 +28,13 @@ struct CopyLeft {
     WMT_ATTR_DATATYPE type;
 };
 
+// A copy of a selected name beyond the dialog's first copies that folding
+// would change: what players may still show full-width after --first-copy.
+struct OtherCopy {
+    WString name;
+    WMED_VALUE_PLACE place;
+};
+
 struct CopyReport {
     HRESULT openResult = S_OK;
     bool hadValues = false; // the editor gave its IWMHeaderValues
@@ -36,9 +43,19 @@ struct CopyReport {
     HRESULT flushResult = S_OK;
     std::vector<CopyChange> changes; // in header order (--every-copy) or name order
     std::vector<CopyLeft> left;
+    std::vector<OtherCopy> otherCopies; // with the dialog's rules, when asked for
 };
 
 // Opens the file, folds the selected values, writes back each one that changed
 // and saves once, unless the mode is Preview or the file is protected; closes.
+// With the dialog's rules (not selection.everyCopy) and `findOtherCopies`, it
+// also lists the other copies that would change in report->otherCopies.
 void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
-                   const CopySelection& selection, CopyReport* report);
+                   const CopySelection& selection, CopyReport* report,
+                   bool findOtherCopies = false);
+
+// Appends to *found the values of the names of `firstCopies`, in any letter
+// case, object and stream, other than the first copy of each exact name at
+// the file level, that folding would change.
+void FindOtherCopiesToFold(IWMHeaderValues* values, const CopySelection& firstCopies,
+                           std::vector<OtherCopy>* found);

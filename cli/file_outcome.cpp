@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+const char* const kNotWindowsMedia = "not a Windows Media file";
+
 namespace {
 
 // By the cause that a failure carries (WMED_CAUSE_...).
@@ -34,7 +36,7 @@ const char* WithCause(const char* const (&reasons)[7], HRESULT failure) {
 const char* OpenFailureReason(HRESULT openResult) {
     switch (WmedFailure(openResult)) {
     case WMED_E_NOT_ASF:
-        return "not a media file";
+        return kNotWindowsMedia;
     case WMED_E_DAMAGED:
         return "damaged header";
     case WMED_E_LIMIT:

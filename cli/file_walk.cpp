@@ -263,17 +263,31 @@ private:
 
 } // namespace
 
-bool HasMediaExtension(NativeView name) {
-    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-    char extension[4] = {};
-    for (int i = 0; i < 3; ++i) {
-        const auto unit = static_cast<std::make_unsigned_t<NativeChar>>(name[name.size() - 3 + i]);
-        if (unit > 0x7F) return false;
+namespace {
+
+// The extension after the last dot, in ASCII lower case, if it is ASCII and
+// at most `most` letters long; empty otherwise.
+std::string LowerExtension(NativeView name, std::size_t most) {
+    const std::size_t dot = name.find_last_of(static_cast<NativeChar>('.'));
+    if (dot == NativeView::npos || name.size() - dot - 1 > most) return {};
+    std::string extension;
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<NativeChar>>(name[i]);
+        if (unit > 0x7F) return {};
         const char letter = static_cast<char>(unit);
-        extension[i] = letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter;
+        extension += letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
     }
-    const std::string_view text(extension, 3);
-    return text == "wma" || text == "wmv" || text == "asf";
+    return extension;
+}
+
+} // namespace
+
+bool HasMediaExtension(NativeView name) {
+    const std::string extension = LowerExtension(name, 4);
+    if (extension == "wma" || extension == "wmv" || extension == "asf") return true;
+    // Audio that tarnwick-fold does not fold yet: taken so that its passing
+    // over is said ("not a Windows Media file"), not silent.
+    return extension == "mp3" || extension == "flac";
 }
 
 void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink) {

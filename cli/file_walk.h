@@ -39,7 +39,8 @@ protected:
     ~WalkSink() = default;
 };
 
-// True for the extensions .wma, .wmv and .asf, in any letter case.
+// True for the extensions a walk takes, in any letter case: .wma, .wmv and
+// .asf, and .mp3 and .flac, which are passed over as not Windows Media files.
 bool HasMediaExtension(NativeView name);
 
 // Files named on the command line in their order; a folder is replaced by the

@@ -1,10 +1,40 @@
 #include "fold_file.h"
 
 #include "copies_outcome.h"
+
+#include <string>
+
+#include "header_values.h"
 #include "output_lines.h"
 #include "system.h"
 
 namespace {
+
+// Records the pass and, with --first-copy, looks for the other copies as soon
+// as the file is open, before the pass changes anything (it changes only the
+// first copies).
+class FirstCopyRecorder final : public PassRecorder {
+public:
+    FirstCopyRecorder(PassReport& report, IWMMetadataEditor* editor,
+                      const CopySelection& firstCopyNames, std::vector<OtherCopy>* otherCopies)
+        : PassRecorder(report), editor_(editor), firstCopyNames_(firstCopyNames),
+          otherCopies_(otherCopies) {}
+
+    void Opened(HRESULT result) override {
+        PassRecorder::Opened(result);
+        if (FAILED(result)) return;
+        IWMHeaderValues* values = nullptr;
+        if (FAILED(editor_->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
+            return;
+        FindOtherCopiesToFold(values, firstCopyNames_, otherCopies_);
+        values->Release();
+    }
+
+private:
+    IWMMetadataEditor* editor_;
+    const CopySelection& firstCopyNames_;
+    std::vector<OtherCopy>* otherCopies_;
+};
 
 std::string ShownPath(NativeView path) {
     std::string display;
@@ -16,16 +46,20 @@ std::string ShownPath(NativeView path) {
 // What the file's result says, from its outcome: the problem line, or the
 // change line and the line for tags left (when they are described).
 // `anyLeft` says whether the pass left a tag unfolded.
+// `otherCopies`: the copies that the dialog's rules left and players show.
 template <typename AppendChanges, typename WriteLeftLine>
-void FillResult(const FoundFile& file, const Classification& classified, bool describeChanges,
-              bool anyLeft, AppendChanges appendChanges, WriteLeftLine writeLeftLine,
-              FileResult* result) {
+void FillResult(const FoundFile& file, Classification classified, bool describeChanges,
+              bool anyLeft, const std::vector<OtherCopy>& otherCopies,
+              AppendChanges appendChanges, WriteLeftLine writeLeftLine, FileResult* result) {
+    if (classified.outcome == FileOutcome::Clean && !otherCopies.empty())
+        classified.outcome = FileOutcome::Left;
     result->outcome = classified.outcome;
     if (classified.outcome == FileOutcome::PassedOver || classified.outcome == FileOutcome::Failed) {
         result->line = ProblemLine(ShownPath(file.path), classified.reason);
         return;
     }
-    result->tagsLeft = classified.reason || anyLeft;
+    result->tagsLeft = classified.reason || anyLeft || !otherCopies.empty();
+    result->otherCopiesLeft = !otherCopies.empty() && !classified.reason;
     if (!describeChanges) return;
     if (classified.outcome == FileOutcome::Changed) {
         AppendDisplayPath(&result->line, file.path);
@@ -36,16 +70,23 @@ void FillResult(const FoundFile& file, const Classification& classified, bool de
         result->left = ProblemLine(ShownPath(file.path), classified.reason);
     else if (anyLeft)
         writeLeftLine(&result->left);
+    if (otherCopies.empty()) return;
+    if (classified.reason) return; // protected: nothing is changed, whatever the rules
+    if (result->left.empty())
+        result->left = ProblemLine(ShownPath(file.path), ("left as it is: " + OtherCopiesReason(otherCopies)).c_str());
+    else
+        result->left += "; " + OtherCopiesReason(otherCopies);
 }
 
 // The pass of --tag and --every-copy, into `result`.
-void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-                bool describeChanges, const CopySelection& selection, WorkerBuffers* buffers,
-                FileResult* result) {
+void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
+                WorkerBuffers* buffers, FileResult* result) {
     const CopyReport& report = buffers->copies;
-    RunCopiesPass(editor, buffers->editorPath.c_str(), mode, selection, &buffers->copies);
+    RunCopiesPass(editor, buffers->editorPath.c_str(), settings.mode, *settings.selection,
+                  &buffers->copies, settings.firstCopyNames != nullptr);
     FillResult(
-        file, ClassifyCopies(report, file.origin), describeChanges, !report.left.empty(),
+        file, ClassifyCopies(report, file.origin), settings.describeChanges,
+        !report.left.empty(), report.otherCopies,
         [&](std::string& line) { AppendCopyChanges(line, report); },
         [&](std::string* left) {
             *left = ProblemLine(ShownPath(file.path), CopiesLeftReasons(report).c_str());
@@ -55,12 +96,24 @@ void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
 
 } // namespace
 
-void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, const CopySelection* selection, WorkerBuffers* buffers,
-              FileResult* result) {
+std::string OtherCopiesReason(const std::vector<OtherCopy>& copies) {
+    std::string reason;
+    for (const OtherCopy& copy : copies) {
+        if (!reason.empty()) reason += ", ";
+        AppendShownValue(reason, copy.name.data(), copy.name.size());
+        reason += " (" + PlaceName(copy.place) + ")";
+    }
+    reason += copies.size() == 1 ? ", a copy that players show" : ", copies that players show";
+    reason += " (folded without --first-copy)";
+    return reason;
+}
+
+void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
+              WorkerBuffers* buffers, FileResult* result) {
     result->line.clear();
     result->left.clear();
     result->tagsLeft = false;
+    result->otherCopiesLeft = false;
     if (file.problem) {
         result->outcome = file.problemPassesOver ? FileOutcome::PassedOver : FileOutcome::Failed;
         result->line = ProblemLine(ShownPath(file.path), file.problem);
@@ -68,12 +121,19 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
     }
 
     EditorPath(file.path, &buffers->editorPath);
-    if (selection)
-        return FoldCopies(editor, file, mode, describeChanges, *selection, buffers, result);
-    RunAttributePass(editor, buffers->editorPath.c_str(), mode, &buffers->report);
+    if (settings.selection) return FoldCopies(editor, file, settings, buffers, result);
+    buffers->otherCopies.clear();
+    if (settings.firstCopyNames) {
+        FirstCopyRecorder recorder(buffers->report, editor, *settings.firstCopyNames,
+                                   &buffers->otherCopies);
+        RunAttributePass(editor, buffers->editorPath.c_str(), settings.mode, recorder);
+    } else {
+        RunAttributePass(editor, buffers->editorPath.c_str(), settings.mode, &buffers->report);
+    }
     const PassReport& report = buffers->report;
     FillResult(
-        file, ClassifyPass(report, file.origin), describeChanges, AnyLeftUnfolded(report),
+        file, ClassifyPass(report, file.origin), settings.describeChanges,
+        AnyLeftUnfolded(report), buffers->otherCopies,
         [&](std::string& line) { AppendChanges(line, report); },
         [&](std::string* left) { *left = LeftLine(ShownPath(file.path), report); }, result);
 }

@@ -13,20 +13,35 @@ struct FileResult {
     std::string line; // the change line, or the problem line; empty when clean
     std::string left; // the line for tags left as they are, or empty
     bool tagsLeft = false; // a tag was left as it is (also when no line was made)
+    bool otherCopiesLeft = false; // --first-copy left copies that players show
 };
 
 // A worker's space for one file at a time, kept from file to file.
 struct WorkerBuffers {
     PassReport report;
     CopyReport copies;
+    std::vector<OtherCopy> otherCopies; // for the dialog's pass
     WString editorPath;
 };
 
+// How every file of the run is folded.
+struct FoldSettings {
+    PassMode mode = PassMode::Write;
+    // Without it a changed file gets no change line and no line for tags left
+    // (nobody will print them).
+    bool describeChanges = true;
+    // The values to fold (every copy, or --tag); null: the dialog's own pass.
+    const CopySelection* selection = nullptr;
+    // With --first-copy, the names whose other copies are looked for: a copy
+    // that players show and the dialog's rules leave makes the file Left.
+    const CopySelection* firstCopyNames = nullptr;
+};
+
 // Runs the pass over the file with the worker's editor, into `result` (whose
-// lines keep their storage): the dialog's pass, or with a `selection` (--tag,
-// --every-copy) the pass over the values it selects. Without
-// `describeChanges` a changed file gets no change line and no line for tags
-// left (nobody will print them).
-void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, PassMode mode,
-              bool describeChanges, const CopySelection* selection, WorkerBuffers* buffers,
-              FileResult* result);
+// lines keep their storage).
+void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
+              WorkerBuffers* buffers, FileResult* result);
+
+// The words for copies that the dialog's rules left: "title (Extended Content
+// Description), a copy that players show (folded without --first-copy)".
+std::string OtherCopiesReason(const std::vector<OtherCopy>& copies);

@@ -1,6 +1,7 @@
 #include "fold_tool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "file_walk.h"
 #include "fold_file.h"
 #include "options.h"
+#include "path_list.h"
 #include "progress.h"
 #include "output_lines.h"
 #include "run_output.h"
@@ -72,8 +74,7 @@ private:
     unsigned unpublished_ = 0;
 };
 
-void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool describeChanges,
-               const CopySelection* selection) {
+void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, const FoldSettings& settings) {
     auto buffers = std::make_unique<WorkerBuffers>();
     WorkRing::Range range;
     while (ring.Take(&range)) {
@@ -81,8 +82,8 @@ void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, PassMode mode, bool de
         // A stop lets the file in hand finish, and leaves the rest.
         for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
             FileSlot& slot = ring.Slot(range.first + processed);
-            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, mode,
-                     describeChanges, selection, buffers.get(), &slot.result);
+            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver},
+                     settings, buffers.get(), &slot.result);
         }
         ring.Complete(range, processed);
     }
@@ -100,16 +101,28 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         return 2;
     }
     if (options.help || options.version) {
-        std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
-        return 0;
+        const std::string text = options.help ? HelpText() : VersionText();
+        errno = 0;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::fprintf(stderr, "%s: standard output: %s\n", kProgramName,
+                     SystemReason(errno ? errno : EIO).c_str());
+        return 1;
+    }
+    if (options.hasFilesFrom &&
+        !ReadPathList(options.filesFrom, options.nulSeparated, &options.paths, &error)) {
+        std::fprintf(stderr, "%s: --files-from: %s\n", kProgramName, error.c_str());
+        return 1;
     }
 
     std::vector<WString> tags;
     for (const std::filesystem::path& tag : options.tags) tags.push_back(EditorPath(tag));
+    // Every copy by default; --first-copy keeps the dialog's rules, through
+    // the dialog's own pass unless --tag adds names.
     CopySelection selection;
-    selection.Make(tags, options.everyCopy);
+    selection.Make(tags, !options.firstCopy);
     const CopySelection* copies =
-        options.everyCopy || !options.tags.empty() ? &selection : nullptr;
+        !options.firstCopy || !options.tags.empty() ? &selection : nullptr;
 
     const unsigned workers = WorkerCount(options);
     Editors editors;
@@ -119,7 +132,11 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     }
 
     CatchStopRequests();
-    const PassMode mode = options.dryRun ? PassMode::Preview : PassMode::Write;
+    FoldSettings settings;
+    settings.mode = options.dryRun ? PassMode::Preview : PassMode::Write;
+    settings.describeChanges = !options.quiet;
+    settings.selection = copies;
+    if (options.firstCopy) settings.firstCopyNames = &selection;
     Progress progress(!options.quiet && StderrIsTerminal() ? stderr : nullptr);
     RunOutput output(options, progress);
     WorkRing ring(
@@ -135,8 +152,7 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     std::vector<std::thread> running;
     running.reserve(workers);
     for (unsigned worker = 0; worker < workers; ++worker)
-        running.emplace_back(RunWorker, std::ref(ring), editors[worker], mode, !options.quiet,
-                             copies);
+        running.emplace_back(RunWorker, std::ref(ring), editors[worker], std::cref(settings));
     RingFiller filler(ring);
     WalkPaths(options.paths, filler);
     ring.Close();
@@ -145,5 +161,6 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     const int signal = StopRequest();
     output.Finish(ring.Stopped());
     if (signal) return 128 + signal;
-    return output.OutputError() || output.tally().failed ? 1 : 0;
+    if (output.OutputError() || output.tally().failed) return 1;
+    return options.check && output.tally().changed ? kExitWouldChange : 0;
 }

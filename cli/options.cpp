@@ -48,6 +48,20 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                 if (!ParseJobs(value, &options->jobs, error)) return false;
                 continue;
             }
+            if (name == "--files-from") {
+                if (hasValue) {
+                    const auto& native = arguments[i].path.native();
+                    options->filesFrom = native.substr(native.find('=') + 1);
+                } else if (i + 1 < arguments.size()) {
+                    options->filesFrom = arguments[++i].path;
+                }
+                if (options->filesFrom.empty()) {
+                    *error = "--files-from needs a file";
+                    return false;
+                }
+                options->hasFilesFrom = true;
+                continue;
+            }
             if (name == "--tag") {
                 // The name as the system gave it, like a path: no text is lost.
                 std::filesystem::path tag;
@@ -69,6 +83,9 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                          : name == "--help"  ? &options->help
                          : name == "--version" ? &options->version
                          : name == "--every-copy" ? &options->everyCopy
+                         : name == "--first-copy" ? &options->firstCopy
+                         : name == "--check" ? &options->check
+                         : name == "--null" ? &options->nulSeparated
                                                   : nullptr;
             if (!flag) {
                 *error = "unknown option '" + name + "'";
@@ -79,6 +96,9 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                 return false;
             }
             *flag = true;
+            // Of --first-copy and --every-copy, the last one given stands.
+            if (flag == &options->everyCopy) options->firstCopy = false;
+            if (flag == &options->firstCopy) options->everyCopy = false;
         } else {
             // One or more short options: -nq, -j4, -j 4.
             for (std::size_t at = 1; at < text.size(); ++at) {
@@ -99,6 +119,7 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                              : letter == 'q' ? &options->quiet
                              : letter == 'h' ? &options->help
                              : letter == 'V' ? &options->version
+                             : letter == '0' ? &options->nulSeparated
                                              : nullptr;
                 if (!flag) {
                     *error = std::string("unknown option '-") + letter + "'";
@@ -108,7 +129,13 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
             }
         }
     }
-    if (options->paths.empty() && !options->help && !options->version) {
+    if (options->help || options->version) return true;
+    if (options->nulSeparated && !options->hasFilesFrom) {
+        *error = "-0 goes with --files-from";
+        return false;
+    }
+    if (options->check) options->dryRun = true;
+    if (options->paths.empty() && !options->hasFilesFrom) {
         *error = "no file or folder given";
         return false;
     }

@@ -12,13 +12,23 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
-    bool everyCopy = false;        // every copy of each name, in any letter case
+    bool firstCopy = false;        // the dialog's rules: the first copy of each exact name
+    bool everyCopy = false;        // --every-copy was given (the default, said aloud)
+    bool check = false;            // a dry run whose exit status says if anything would change
+    // --files-from: a list of paths, one a line ("-" for the standard input);
+    // with nulSeparated (-0) separated by NULs.
+    std::filesystem::path filesFrom;
+    bool hasFilesFrom = false;
+    bool nulSeparated = false;
     std::vector<std::filesystem::path> tags; // more names to fold (--tag), as given
     unsigned jobs = 0; // 0: one per core
     std::vector<std::filesystem::path> paths;
 };
 
 inline constexpr unsigned kMaxJobs = 1024;
+
+// The exit status of --check when a file would change and nothing failed.
+inline constexpr int kExitWouldChange = 3;
 
 // Parses the arguments after the program's name. On bad usage returns false
 // and sets *error to a one-line message.

@@ -1,6 +1,8 @@
 #include "output_lines.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "file_outcome.h"
 #include "tarnwick_version.h"
@@ -99,7 +101,12 @@ std::string SummaryLine(const Tally& tally, bool dryRun, bool interrupted) {
            std::to_string(tally.changedWithTagsLeft) + " of them with tags left), already clean " +
            std::to_string(tally.clean) + ", unchanged with tags left " +
            std::to_string(tally.leftUnchanged) + ", passed over " +
-           std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed);
+           std::to_string(tally.passedOver) + ", failed " + std::to_string(tally.failed) +
+           (tally.otherCopiesLeft
+                ? "; " + std::to_string(tally.otherCopiesLeft) +
+                      " with copies that players show left full-width (leave out --first-copy "
+                      "to fold them)"
+                : std::string());
 }
 
 std::string ProgressLine(std::size_t done, std::size_t found, bool walkDone, double seconds) {
@@ -120,38 +127,50 @@ ideographic space (U+3000) to a space in the "Title", "WM/AlbumTitle" and
 "WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), in place.
 A file is written only when one of its tags changed.
 
+It folds every copy of those tags: every text value whose name is one of
+them, ignoring ASCII letter case, in every Content Description and every
+Extended Content Description, Metadata and Metadata Library record, at every
+stream, whatever its size. Players read different copies (ffmpeg writes the
+title twice, and players built on it show the second one), so folding only
+one of them can leave a full-width title on the screen. The tarnwick dialog
+folds only the first copy of each exact name (--first-copy here).
+
 A file named on the command line is tried whatever its extension. A folder is
 walked for .wma, .wmv and .asf files (any letter case), without following
-symbolic links to folders; a link that leads nowhere is said. A file reached
-twice, by any path, is processed once, under the first name the walk found.
+symbolic links to folders; a link that leads nowhere is said; .mp3 and .flac
+files there are passed over as not Windows Media files. A file reached twice,
+by any path, is processed once, under the first name the walk found.
 
 Options:
   -n, --dry-run     write nothing; show what would change
+      --check       a dry run whose exit status is 3 if a file would change
   -j, --jobs N      process N files at a time (default: one per core)
   -q, --quiet       print only the files that failed
-      --every-copy  fold every copy: every text value whose name is one of
-                    the names, ignoring ASCII letter case, in every Content
-                    Description and every Extended Content Description,
-                    Metadata and Metadata Library record, at every stream,
-                    whatever its size
+      --first-copy  the dialog's rules: the first copy of each exact name at
+                    the file level, up to 2048 bytes; a file with other
+                    copies that players show still full-width says so
+      --every-copy  every copy (the default; accepted for scripts)
       --tag NAME    fold the attribute NAME too (repeatable), e.g. Author or
-                    WM/Composer; with --every-copy every copy of it
+                    WM/Composer; every copy of it, or with --first-copy the
+                    first
+      --files-from FILE  take the paths from FILE, one a line ("-": the
+                    standard input), besides any on the command line
+  -0, --null        the --files-from list is separated by NULs
   -h, --help        show this help
   -V, --version     show the version
-
-Without --every-copy the dialog's rules stand: the first copy of each exact
-name at the file level, up to 2048 bytes.
+      --            take every argument after it as a path
 
 Output: one line per changed file on standard output, the path and then, for
 each changed tag, a tab and "Name: old → new", in the order the files were
 given or found. Control characters in paths and values are shown as \t, \n,
 \r or \xHH, so each line stays one line. On standard error: a line for each
 file not processed, with the reason; a line for each file with a tag left as
-it is, with the tag and why (value too long, not text, could not be read); a
-progress line when standard error is a terminal; a summary, whose parts add
-up to the files scanned. A file with a tag left as it is is never counted as
-already clean. A protected file is never changed: for one that needed folding
-the line says "protected: left as it is".
+it is, with the tag and why (value too long, not text, could not be read, a
+copy that players show left by --first-copy); a progress line when standard
+error is a terminal; a summary, whose parts add up to the files scanned. A
+file with a tag left as it is is never counted as already clean. A protected
+file is never changed: for one that needed folding the line says "protected:
+left as it is".
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says
@@ -163,17 +182,25 @@ denied, operation not permitted, read-only file system, disk full, in use by
 another program, input/output error, changed by another program while being
 saved); the file keeps its bytes.
 
-A file found in a folder that is not a media file, or whose header is damaged
-or too large to edit, is passed over and left as it is. A file that cannot be
-read, a folder that cannot be listed, and a save that fails count as failed.
+A file found in a folder that is not a Windows Media file, or whose header is
+damaged or too large to edit, is passed over and left as it is. A file that
+cannot be read, a folder that cannot be listed, and a save that fails count
+as failed.
 
 Exit status:
   0  every file was processed or passed over
   1  a file named on the command line was not processed, a file or folder
      could not be read, a save failed, or standard output could not be written
   2  bad usage
-  128 + N  stopped by signal N (130 for Ctrl-C)
+  3  with --check: a file would change (and nothing failed)
+  128 + N  stopped by signal N (130 for Ctrl-C, 143 for SIGTERM)
 )";
+}
+
+std::string SystemReason(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 std::string VersionText() { return std::string(kProgramName) + " " TARNWICK_VERSION_TEXT "\n"; }

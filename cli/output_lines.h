@@ -16,6 +16,7 @@ struct Tally {
     std::size_t leftUnchanged = 0;       // nothing changed and a tag left as it is
     std::size_t changedWithTagsLeft = 0; // of `changed`, those with a tag left as it is
     // The parts above `changedWithTagsLeft` add up to it.
+    std::size_t otherCopiesLeft = 0; // with --first-copy: files with copies players show left
     std::size_t Scanned() const { return changed + clean + leftUnchanged + passedOver + failed; }
 };
 
@@ -50,6 +51,10 @@ std::string SummaryLine(const Tally& tally, bool dryRun, bool interrupted = fals
 // has gone on for kProgressRateAfter seconds.
 inline constexpr double kProgressRateAfter = 0.5;
 std::string ProgressLine(std::size_t done, std::size_t found, bool walkDone, double seconds);
+
+// The system's words for an error number, as the rest of the output words
+// things ("no space left on device").
+std::string SystemReason(int error);
 
 // --help and --version.
 std::string HelpText();

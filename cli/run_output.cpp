@@ -13,13 +13,6 @@ void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputc('\n', stream);
 }
 
-// The system's words for an error, as the rest of the output words things.
-std::string Reason(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 } // namespace
 
 void RunOutput::FlushOutput() {
@@ -71,6 +64,7 @@ bool RunOutput::Emit(const FileResult& result) {
         PrintProblem(result.line);
         break;
     }
+    if (result.otherCopiesLeft) ++tally_.otherCopiesLeft;
     if (!result.left.empty()) {
         progress_.Clear();
         PrintProblem(result.left);
@@ -86,6 +80,6 @@ void RunOutput::Finish(bool interrupted) {
     if (!options_.quiet || interrupted)
         PrintProblem(SummaryLine(tally_, options_.dryRun, interrupted));
     if (outputError_)
-        PrintLine(stderr, std::string(kProgramName) + ": standard output: " + Reason(outputError_));
+        PrintLine(stderr, std::string(kProgramName) + ": standard output: " + SystemReason(outputError_));
     std::fflush(stderr);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -111,6 +112,15 @@ WString EditorPath(const std::filesystem::path& path);
 // The path as it is shown in the output: on Linux its bytes as they are.
 void AppendDisplayPath(std::string* out, NativeView path);
 std::string DisplayPath(const std::filesystem::path& path);
+
+// A path of a --files-from list from its bytes: on Linux the path's own
+// bytes, on Windows UTF-8.
+std::filesystem::path PathFromListEntry(std::string_view bytes);
+
+// Opens a file for reading in binary mode, or the standard input so; null
+// with errno set if it cannot be opened.
+std::FILE* OpenForReading(const std::filesystem::path& file);
+std::FILE* OpenStandardInputBinary();
 
 // True if the standard error stream is a terminal (for the progress line).
 bool StderrIsTerminal();

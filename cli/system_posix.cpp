@@ -202,6 +202,16 @@ void CatchStopRequests() {
 
 int StopRequest() { return stopRequest.load(std::memory_order_relaxed); }
 
+std::filesystem::path PathFromListEntry(std::string_view bytes) {
+    return std::filesystem::path(std::string(bytes));
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& file) {
+    return std::fopen(file.c_str(), "rb");
+}
+
+std::FILE* OpenStandardInputBinary() { return stdin; }
+
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }

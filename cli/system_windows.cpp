@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -119,6 +122,24 @@ BOOL WINAPI NoteStopRequest(DWORD event) {
 void CatchStopRequests() { SetConsoleCtrlHandler(NoteStopRequest, TRUE); }
 
 int StopRequest() { return stopRequest.load(std::memory_order_relaxed); }
+
+std::filesystem::path PathFromListEntry(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, text.data(), units);
+    return std::filesystem::path(text);
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& file) {
+    return _wfopen(file.c_str(), L"rb");
+}
+
+std::FILE* OpenStandardInputBinary() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    return stdin;
+}
 
 bool StderrIsTerminal() {
     DWORD mode;

@@ -3,7 +3,9 @@
 #
 #   tools/run.sh FILE   opens the dialog with FILE listed; OK folds it, Escape leaves it
 #   tools/run.sh        a demo: makes a sample with full-width tags (ffmpeg), opens the
-#                       dialog with it listed, and prints the tags before and after
+#                       dialog with it listed, and prints the tags before and after, and
+#                       what ffprobe (and so players built on ffmpeg) shows; then
+#                       tarnwick-fold folds the copy that the dialog leaves
 #
 # With no display ($DISPLAY and $WAYLAND_DISPLAY empty) the demo runs on a
 # virtual display (Xvfb) and presses OK itself. TARNWICK_BUILD_DIR picks
@@ -31,8 +33,9 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 build=${TARNWICK_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tarnwick
+cmake --build "$build" --target tarnwick tarnwick-fold
 program=$(realpath -- "$build")/shell/tarnwick
+fold=$(realpath -- "$build")/cli/tarnwick-fold
 
 if [ -n "$file" ]; then
   exec "$program" "$file"
@@ -53,6 +56,13 @@ for name in ("Title", "WM/AlbumTitle", "WM/AlbumArtist", "Author"):
     values = tags.get(name)
     print("  %-15s %s" % (name, values[0].value if values else "(none)"))
 PY
+}
+
+# What players built on ffmpeg's libraries show: ffprobe's title, album and
+# album artist.
+show_ffprobe() {
+  ffprobe -v error -show_entries format_tags=title,album,album_artist \
+    -of default=noprint_wrappers=1 "$sample" | sed 's/^TAG:/  ffprobe /'
 }
 
 echo "Sample: $sample"
@@ -87,4 +97,12 @@ fi
 
 echo "Tags after (exit code $status):"
 show_tags
+echo "What players show after the dialog:"
+show_ffprobe
+echo "The dialog folds only the first copy of each tag. ffmpeg wrote the"
+echo "title a second time, and that copy is the one its players read."
+echo "tarnwick-fold folds every copy:"
+"$fold" "$sample" || status=$?
+echo "What players show after tarnwick-fold:"
+show_ffprobe
 exit $status

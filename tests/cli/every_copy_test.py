@@ -206,7 +206,8 @@ class EveryCopyTest(unittest.TestCase):
                 shown = shown_values(os.path.join(root, "corpus", name))
                 self.assertTrue(any(wide_units(v) for _, v in shown), "no full-width text before")
 
-        code, out, err = self.run_fold(["--every-copy", "corpus"], root)
+        # The default: no option is needed for what players show.
+        code, out, err = self.run_fold(["corpus"], root)
         self.assertEqual(code, 0, err)
         for name, _ in CORPUS:
             with self.subTest(name):
@@ -222,6 +223,8 @@ class EveryCopyTest(unittest.TestCase):
         root = self.fresh()
         code, preview, err = self.run_fold(["--every-copy", "--dry-run", "corpus"], root)
         self.assertEqual(code, 0, err)
+        # --every-copy says the default, and only that.
+        self.assertEqual(self.run_fold(["--dry-run", "corpus"], root), (code, preview, err))
         for name, _ in CORPUS:
             self.assertEqual(changed_bytes(os.path.join(self.corpus, name),
                                            os.path.join(root, "corpus", name)), {})
@@ -260,8 +263,8 @@ class EveryCopyTest(unittest.TestCase):
 
     def test_without_every_copy_the_dialogs_rules_stand(self):
         root = self.fresh()
-        code, out, err = self.run_fold(["corpus/ffmpeg.wma", "corpus/lowercase.wma",
-                                        "corpus/long_values.wma"], root)
+        code, out, err = self.run_fold(["--first-copy", "corpus/ffmpeg.wma",
+                                        "corpus/lowercase.wma", "corpus/long_values.wma"], root)
         self.assertEqual(code, 0, err)
         # Only the first copy of each exact name, and nothing over 2048 bytes.
         self.assertEqual(out, "corpus/ffmpeg.wma\tTitle: ＴＩＴＬＥ　Ｏｎｅ \u2192 TITLE One"
@@ -269,14 +272,24 @@ class EveryCopyTest(unittest.TestCase):
                          "\tWM/AlbumArtist: ＴＨＥ　ＢＡＮＤ \u2192 THE BAND\n")
         self.assertIn("tarnwick-fold: corpus/long_values.wma: left as it is: "
                       "Title, value too long (4098 bytes); WM/AlbumTitle, value too long "
-                      "(4098 bytes); WM/AlbumArtist, value too long (4098 bytes)\n", err)
+                      "(4098 bytes); WM/AlbumArtist, value too long (4098 bytes); title "
+                      "(Extended Content Description), a copy that players show (folded "
+                      "without --first-copy)\n", err)
         shown = shown_values(os.path.join(root, "corpus", "ffmpeg.wma"))
         self.assertIn(("ffprobe", "ＴＩＴＬＥ　Ｏｎｅ"), shown)  # the ECD's "title" is left
+        # ...and the run says so, and never calls the file clean.
+        self.assertIn("tarnwick-fold: corpus/ffmpeg.wma: left as it is: title (Extended "
+                      "Content Description), a copy that players show (folded without "
+                      "--first-copy)\n", err)
+        self.assertIn("; 3 with copies that players show left full-width", err)
+        code, out, err = self.run_fold(["--first-copy", "corpus/ffmpeg.wma"], root)
+        self.assertEqual((code, out), (0, ""), err)
+        self.assertIn("already clean 0, with tags left 1,", err)
 
     def test_tag_adds_names_with_the_dialogs_rules_or_every_copy(self):
         root = self.fresh()
-        code, out, err = self.run_fold(["--dry-run", "--tag", "Author", "--tag=title",
-                                        "corpus/ffmpeg.wma"], root)
+        code, out, err = self.run_fold(["--first-copy", "--dry-run", "--tag", "Author",
+                                        "--tag=title", "corpus/ffmpeg.wma"], root)
         self.assertEqual(code, 0, err)
         # "title" is a name of its own here, found as the dialog finds a
         # name; two names that differ only in case say where each lies.

@@ -102,10 +102,13 @@ TEST_F(FileWalkTest, NamedPathsKeepTheirOrderAndAnyExtension) {
                                         "nothing.wma named (no such file or folder)"}));
 }
 
-TEST(MediaExtensionTest, AnyLetterCaseOfTheThree) {
-    for (const char* name : {"a.wma", "a.WMA", "b.wMv", "c.ASF", ".wma", "dir.x/a.asf"})
+TEST(MediaExtensionTest, AnyLetterCaseOfTheThreeAndOtherAudio) {
+    // .mp3 and .flac are taken to be passed over aloud.
+    for (const char* name : {"a.wma", "a.WMA", "b.wMv", "c.ASF", ".wma", "dir.x/a.asf", "a.mp3",
+                             "b.FLAC", "c.Flac"})
         EXPECT_TRUE(HasMediaExtension(name)) << name;
-    for (const char* name : {"a.wm", "a.wmaa", "a.mp3", "awma", "a.asf.bak", "wma", "a.\xC3\xA1sf"})
+    for (const char* name : {"a.wm", "a.wmaa", "a.mp", "a.flacc", "awma", "a.asf.bak", "wma",
+                             "a.\xC3\xA1sf", "mp3", "a.mp3/x"})
         EXPECT_FALSE(HasMediaExtension(name)) << name;
 }
 

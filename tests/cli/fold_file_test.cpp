@@ -34,8 +34,11 @@ TEST(FoldFileTest, ATagLeftCountsAlsoWithoutItsLine) {
             SCOPED_TRACE(std::string(selection ? "every copy" : "dialog") +
                          (describe ? ", described" : ", quiet"));
             FileResult result;
-            FoldFile(editor, {path.native(), ItemOrigin::Named}, PassMode::Preview, describe,
-                     selection, buffers.get(), &result);
+            FoldSettings settings;
+            settings.mode = PassMode::Preview;
+            settings.describeChanges = describe;
+            settings.selection = selection;
+            FoldFile(editor, {path.native(), ItemOrigin::Named}, settings, buffers.get(), &result);
             EXPECT_EQ(result.outcome, FileOutcome::Changed);
             EXPECT_TRUE(result.tagsLeft);
             EXPECT_EQ(result.left.empty(), !describe);

@@ -59,13 +59,28 @@ CHANGED_ORDER = [
     (KID3 + b"/kid3_fullwidth.wma", "kid3_fullwidth.wma"),
 ]
 PASSED_OVER = [
-    b"tarnwick-fold: lib/other/fake.wma: not a media file",
+    b"tarnwick-fold: lib/other/fake.wma: not a Windows Media file",
     b"tarnwick-fold: lib/other/truncated.wma: damaged header",
 ]
 # The mutagen file's album title is a byte array: the pass leaves it, and says so.
 LEFT = b"tarnwick-fold: lib/mutagen/mutagen_library.wma: left as it is: WM/AlbumTitle, " \
        b"not text (byte array)"
 SCANNED = 13  # eleven media files (one of them under two names), fake, truncated
+
+
+def players_line(path, fixture_name):
+    """The line for a file whose copy that players show (ffmpeg's lowercase
+    "title") the dialog's rules leave full-width; None for a file without one."""
+    tags = ASF(os.path.join(os.environ["TARNWICK_REAL_FILES"], fixture_name)).tags
+    if "title" not in tags or not any(0xFF01 <= ord(c) <= 0xFF5D or c == "\u3000"
+                                      for c in str(tags["title"][0])):
+        return None
+    return (b"tarnwick-fold: " + path + b": left as it is: title (Extended Content "
+            b"Description), a copy that players show (folded without --first-copy)")
+
+
+def players_lines():
+    return [line for line in (players_line(p, n) for p, n in CHANGED_ORDER) if line]
 
 
 def change_line(path, fixture_name):
@@ -79,7 +94,7 @@ def change_line(path, fixture_name):
 
 
 def run(args, cwd):
-    result = subprocess.run([PROGRAM] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+    result = subprocess.run([PROGRAM, "--first-copy"] + args, cwd=cwd, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return result.returncode, result.stdout, result.stderr
 
@@ -163,14 +178,31 @@ class FoldToolTest(unittest.TestCase):
 
     def expected_summary(self, verb, changed):
         # The file with the byte array counts as changed in the first run and
-        # is never counted clean.
-        # The parts add up to the files scanned.
-        clean = SCANNED - len(PASSED_OVER) - max(changed, 1)
-        left_changed = 1 if changed else 0
+        # is never counted clean; nor is a file with a copy that players show
+        # left by --first-copy. The parts add up to the files scanned.
+        players = len(players_lines())
+        left = 1 + players
+        left_changed = left if changed else 0
+        clean = SCANNED - len(PASSED_OVER) - changed - (left - left_changed)
         return ("tarnwick-fold: scanned %d, %s %d (%d of them with tags left), already clean %d, "
-                "unchanged with tags left %d, passed over %d, failed 0\n"
-                % (SCANNED, verb, changed, left_changed, clean, 1 - left_changed,
-                   len(PASSED_OVER))).encode()
+                "unchanged with tags left %d, passed over %d, failed 0; %d with copies that "
+                "players show left full-width (leave out --first-copy to fold them)\n"
+                % (SCANNED, verb, changed, left_changed, clean, left - left_changed,
+                   len(PASSED_OVER), players)).encode()
+
+    def expected_stderr(self, verb, changed):
+        """The standard error in walk order: the players' copies left, the
+        byte array left, the files passed over, the summary."""
+        lines = []
+        for path, name in CHANGED_ORDER:
+            if path == b"lib/other/windows_style.asf":
+                lines += PASSED_OVER
+            line = players_line(path, name)
+            if line:
+                lines.append(line)
+            if path == b"lib/mutagen/mutagen_library.wma":
+                lines.append(LEFT)
+        return b"\n".join(lines) + b"\n" + self.expected_summary(verb, changed)
 
     def test_dry_run_changes_nothing_and_lists_what_a_real_run_then_changes(self):
         root = self.fresh_tree()
@@ -180,14 +212,12 @@ class FoldToolTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(snapshot(root), before, "the dry run wrote something")
         self.assertEqual(out, self.expected_stdout())
-        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
-                         self.expected_summary("would change", len(CHANGED_ORDER)))
+        self.assertEqual(err, self.expected_stderr("would change", len(CHANGED_ORDER)))
 
         code, real_out, err = run(["lib"], root)
         self.assertEqual(code, 0, err)
         self.assertEqual(real_out, out)
-        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
-                         self.expected_summary("changed", len(CHANGED_ORDER)))
+        self.assertEqual(err, self.expected_stderr("changed", len(CHANGED_ORDER)))
         self.assertNotIn(b"\r", err, "a progress line without a terminal")
 
         # Exactly the listed files changed, to the folded values.
@@ -204,8 +234,7 @@ class FoldToolTest(unittest.TestCase):
         # A second run finds nothing left to do and writes nothing.
         code, out, err = run(["lib"], root)
         self.assertEqual((code, out), (0, b""))
-        self.assertEqual(err, b"\n".join([LEFT] + PASSED_OVER) + b"\n" +
-                         self.expected_summary("changed", 0))
+        self.assertEqual(err, self.expected_stderr("changed", 0))
         self.assertEqual(snapshot(root), after)
 
     def test_one_job_and_eight_jobs_give_the_same_results_in_the_same_order(self):
@@ -221,14 +250,18 @@ class FoldToolTest(unittest.TestCase):
 
     def test_one_log_of_both_streams_keeps_the_walk_order(self):
         root = self.fresh_tree()
-        result = subprocess.run([PROGRAM, "-j", "8", "lib"], cwd=root, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-        lines = [change_line(path, name) for path, name in CHANGED_ORDER]
-        other = lines.index(change_line(b"lib/other/windows_style.asf", "windows_style.wma"))
-        library = lines.index(change_line(b"lib/mutagen/mutagen_library.wma",
-                                          "mutagen_library.wma"))
-        expected = lines[:library + 1] + [LEFT] + lines[library + 1:other] + PASSED_OVER + \
-            lines[other:]
+        result = subprocess.run([PROGRAM, "--first-copy", "-j", "8", "lib"], cwd=root,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=60)
+        expected = []
+        for path, name in CHANGED_ORDER:
+            if path == b"lib/other/windows_style.asf":
+                expected += PASSED_OVER
+            expected.append(change_line(path, name))
+            if players_line(path, name):
+                expected.append(players_line(path, name))
+            if path == b"lib/mutagen/mutagen_library.wma":
+                expected.append(LEFT)
         self.assertEqual(result.stdout, b"\n".join(expected) + b"\n" +
                          self.expected_summary("changed", len(CHANGED_ORDER)))
 
@@ -240,12 +273,14 @@ class FoldToolTest(unittest.TestCase):
                               "lib/other/truncated.wma", "lib/nothing.wma"], root)
         self.assertEqual(code, 1)
         self.assertEqual(out, change_line(b"lib/title.dat", "ffmpeg_fullwidth.wma") + b"\n")
-        self.assertEqual(err, b"tarnwick-fold: lib/other/fake.wma: not a media file\n"
+        self.assertEqual(err, players_line(b"lib/title.dat", "ffmpeg_fullwidth.wma") + b"\n"
+                              b"tarnwick-fold: lib/other/fake.wma: not a Windows Media file\n"
                               b"tarnwick-fold: lib/other/truncated.wma: damaged header\n"
                               b"tarnwick-fold: lib/nothing.wma: no such file or folder\n"
-                              b"tarnwick-fold: scanned 4, changed 1 (0 of them with tags left), "
+                              b"tarnwick-fold: scanned 4, changed 1 (1 of them with tags left), "
                               b"already clean 0, unchanged with tags left 0, passed over 0, "
-                              b"failed 3\n")
+                              b"failed 3; 1 with copies that players show left full-width "
+                              b"(leave out --first-copy to fold them)\n")
 
     def test_quiet_prints_only_failures(self):
         root = self.fresh_tree()
@@ -282,7 +317,8 @@ class FoldToolTest(unittest.TestCase):
         try:
             # lib/other first: its first two files are passed over, so the line
             # drawn after the first of them must be wiped before the second.
-            process = subprocess.Popen([PROGRAM, "-j", "2", "lib/other", "lib"], cwd=root,
+            process = subprocess.Popen([PROGRAM, "--first-copy", "-j", "2", "lib/other", "lib"],
+                                       cwd=root,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        stderr=follower)
             os.close(follower)
@@ -310,8 +346,11 @@ class FoldToolTest(unittest.TestCase):
         # after half a second); what stays on the screen is what a run
         # without a terminal prints: every drawing was wiped.
         self.assertRegex(err, rb"tarnwick-fold: 1/\d+ files( \(found so far\))?(, \d+ files/s)?\r")
-        self.assertEqual(screen(err), [line.decode() for line in PASSED_OVER + [LEFT]] +
-                         [self.expected_summary("changed", len(CHANGED_ORDER)).decode().rstrip("\n")])
+        # lib/other first, then the rest of lib in walk order.
+        walk = self.expected_stderr("changed", len(CHANGED_ORDER)).decode().split("\n")[:-1]
+        first = [line.decode() for line in PASSED_OVER] + \
+            [line for line in walk if "lib/other/windows_style.asf" in line]
+        self.assertEqual(screen(err), first + [line for line in walk if line not in first])
 
 
 if __name__ == "__main__":

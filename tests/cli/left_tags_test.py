@@ -83,12 +83,18 @@ def protected(guid, in_extension, source):
 
 
 PROTECTED = "protected: left as it is"
+PLAYERS_COPY = "title (Extended Content Description), a copy that players show (folded " \
+    "without --first-copy)"
+PLAYERS_COUNT = "; 1 with copies that players show left full-width (leave out --first-copy " \
+    "to fold them)"
 
 # (file, how it is made, what the line says is left and why, the change line's
 # tags or None). A protected file is left whole: nothing folds, nothing changes.
 CASES = [
-    ("long_title.wma", ffmpeg_long_title, "left as it is: Title, value too long (4098 bytes)",
-     "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
+    # ffmpeg writes the long title a second time, where players read it: the
+    # dialog's rules (--first-copy) leave that copy, and the line says so.
+    ("long_title.wma", ffmpeg_long_title, "left as it is: Title, value too long (4098 bytes); "
+     + PLAYERS_COPY, "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
     ("huge_album.wma", mutagen_huge_album,
      "left as it is: WM/AlbumTitle, value too long (over 65535 bytes)",
      "WM/AlbumArtist: ＦＯＬＤ \u2192 FOLD"),
@@ -108,7 +114,7 @@ CASES = [
 
 
 def run(args, cwd):
-    done = subprocess.run([PROGRAM] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+    done = subprocess.run([PROGRAM, "--first-copy"] + args, cwd=cwd, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=60)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -135,7 +141,8 @@ class LeftTagsTest(unittest.TestCase):
                 # them with tags left) or apart from it, never as clean.
                 def counts(changed):
                     return ("(%d of them with tags left), already clean 0, unchanged with tags "
-                            "left %d, passed over 0, failed 0\n" % (changed, 1 - changed))
+                            "left %d, passed over 0, failed 0%s\n"
+                            % (changed, 1 - changed, PLAYERS_COUNT if PLAYERS_COPY in left else ""))
 
                 for args, verb in ((["--dry-run"], "would change"), ([], "changed")):
                     code, out, err = run(args + [name], self.dir)

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "copy_selection.h"
+#include "path_list.h"
 
 #include <gtest/gtest.h>
 
@@ -78,23 +79,28 @@ TEST(OptionsTest, HelpAndVersionNeedNoPath) {
     }
 }
 
-TEST(OptionsTest, TagsAndEveryCopy) {
+TEST(OptionsTest, TagsAndCopies) {
+    // Every copy unless --first-copy; of it and --every-copy the last stands.
     struct Case {
         std::vector<std::string> arguments;
         bool ok;
-        bool everyCopy;
+        bool firstCopy;
         std::vector<std::string> tags;
         const char* errorPart;
     } cases[] = {
         {{"x"}, true, false, {}, ""},
-        {{"--every-copy", "x"}, true, true, {}, ""},
-        {{"--tag", "Author", "--tag=WM/Composer", "x", "--every-copy"}, true, true,
+        {{"--every-copy", "x"}, true, false, {}, ""},
+        {{"--first-copy", "x"}, true, true, {}, ""},
+        {{"--first-copy", "--every-copy", "x"}, true, false, {}, ""},
+        {{"--every-copy", "x", "--first-copy"}, true, true, {}, ""},
+        {{"--tag", "Author", "--tag=WM/Composer", "x", "--first-copy"}, true, true,
          {"Author", "WM/Composer"}, ""},
         {{"--tag", "--", "x"}, true, false, {"--"}, ""}, // the name as it is
         {{"--tag=a=b", "x"}, true, false, {"a=b"}, ""},
         {{"x", "--tag"}, false, false, {}, "--tag needs a name"},
         {{"--tag=", "x"}, false, false, {}, "--tag needs a name"},
         {{"--every-copy=yes", "x"}, false, false, {}, "no value"},
+        {{"--first-copy=yes", "x"}, false, false, {}, "no value"},
     };
     for (const Case& c : cases) {
         std::vector<Argument> arguments;
@@ -106,11 +112,66 @@ TEST(OptionsTest, TagsAndEveryCopy) {
             EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
             continue;
         }
-        EXPECT_EQ(options.everyCopy, c.everyCopy);
+        EXPECT_EQ(options.firstCopy, c.firstCopy);
         std::vector<std::string> tags;
         for (const auto& tag : options.tags) tags.push_back(tag.string());
         EXPECT_EQ(tags, c.tags);
     }
+}
+
+TEST(OptionsTest, CheckAndFilesFrom) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool ok;
+        bool check; // also a dry run
+        const char* filesFrom; // null: none
+        bool nul;
+        std::size_t paths;
+        const char* errorPart;
+    } cases[] = {
+        {{"--check", "x"}, true, true, nullptr, false, 1, ""},
+        {{"--files-from", "list"}, true, false, "list", false, 0, ""},
+        {{"--files-from=-", "-0", "x"}, true, false, "-", true, 1, ""},
+        {{"--null", "--files-from", "-"}, true, false, "-", true, 0, ""},
+        {{"-n0", "--files-from", "l"}, true, false, "l", true, 0, ""},
+        {{"--files-from"}, false, false, nullptr, false, 0, "--files-from needs a file"},
+        {{"--files-from="}, false, false, nullptr, false, 0, "--files-from needs a file"},
+        {{"-0", "x"}, false, false, nullptr, false, 0, "-0 goes with --files-from"},
+        {{"--check=1", "x"}, false, false, nullptr, false, 0, "no value"},
+        {{"--check"}, false, false, nullptr, false, 0, "no file or folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Argument> arguments;
+        for (const std::string& text : c.arguments) arguments.push_back({text, text});
+        Options options;
+        std::string error;
+        ASSERT_EQ(ParseOptions(arguments, &options, &error), c.ok) << c.arguments[0] << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.check, c.check);
+        if (c.check) EXPECT_TRUE(options.dryRun);
+        EXPECT_EQ(options.hasFilesFrom, c.filesFrom != nullptr);
+        if (c.filesFrom) EXPECT_EQ(options.filesFrom.string(), c.filesFrom);
+        EXPECT_EQ(options.nulSeparated, c.nul);
+        EXPECT_EQ(options.paths.size(), c.paths);
+    }
+}
+
+TEST(PathListTest, SplitsAtNewlinesOrNuls) {
+    const auto split = [](std::string_view bytes, bool nul) {
+        std::vector<std::filesystem::path> paths;
+        SplitPathList(bytes, nul, &paths);
+        std::vector<std::string> out;
+        for (const auto& path : paths) out.push_back(path.string());
+        return out;
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(split("a\nb c\r\n\n\nd", false), (List{"a", "b c", "d"}));
+    EXPECT_EQ(split(std::string_view("a\nb\0c\r\0\0", 9), true), (List{"a\nb", "c\r"}));
+    EXPECT_EQ(split("", false), List{});
+    EXPECT_EQ(split("\n\r\n", false), List{});
 }
 
 TEST(CopySelectionTest, MatchesExactlyOrIgnoringAsciiCase) {

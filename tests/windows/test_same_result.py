@@ -1,6 +1,6 @@
 """The Linux program and the Windows program, each given the whole fixture set
 by one drop and OK, leave byte-identical files; so does tarnwick-fold.exe
-walking a folder of the same files, and tarnwick-fold.exe --every-copy --tag
+walking a folder of the same files with --first-copy, and tarnwick-fold.exe --every-copy --tag
 beside tarnwick-fold with the same options."""
 
 import os
@@ -47,7 +47,7 @@ class SameResultTest(WineCase):
         if FOLD_EXE:
             folder = os.path.join(self.tmp, "fold")
             results.append(self.copies(folder))
-            done = subprocess.run(["wine", FOLD_EXE, wine_env.windows_path(folder)],
+            done = subprocess.run(["wine", FOLD_EXE, "--first-copy", wine_env.windows_path(folder)],
                                   env=self.wine.env, capture_output=True, timeout=60)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         for i, name in enumerate(NAMES):
