@@ -151,9 +151,9 @@ TEST(OptionsTest, CheckAndFilesFrom) {
             continue;
         }
         EXPECT_EQ(options.check, c.check);
-        if (c.check) EXPECT_TRUE(options.dryRun);
+        EXPECT_TRUE(options.dryRun || !c.check);
         EXPECT_EQ(options.hasFilesFrom, c.filesFrom != nullptr);
-        if (c.filesFrom) EXPECT_EQ(options.filesFrom.string(), c.filesFrom);
+        EXPECT_EQ(options.filesFrom.string(), c.filesFrom ? c.filesFrom : "");
         EXPECT_EQ(options.nulSeparated, c.nul);
         EXPECT_EQ(options.paths.size(), c.paths);
     }
