@@ -284,7 +284,7 @@ class EveryCopyTest(unittest.TestCase):
         self.assertIn("; 3 with copies that players show left full-width", err)
         code, out, err = self.run_fold(["--first-copy", "corpus/ffmpeg.wma"], root)
         self.assertEqual((code, out), (0, ""), err)
-        self.assertIn("already clean 0, with tags left 1,", err)
+        self.assertIn("already clean 0, unchanged with tags left 1,", err)
 
     def test_tag_adds_names_with_the_dialogs_rules_or_every_copy(self):
         root = self.fresh()

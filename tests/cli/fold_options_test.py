@@ -90,7 +90,7 @@ class FoldOptionsTest(unittest.TestCase):
                                        input=("lib/two\nlines.wma\0" + names[0] + "\0").encode())
         self.assertEqual(code, 0, err)
         self.assertIn("scanned 2,", err)
-        self.assertIn("lib/two\nlines.wma\t", out)
+        self.assertIn("lib/two\\nlines.wma\t", out)
         # A list that cannot be read, and -0 alone.
         code, _, err = self.run_fold(["--files-from", "missing-list"])
         self.assertEqual(code, 1)
