@@ -100,7 +100,7 @@ std::string OtherCopiesReason(const std::vector<OtherCopy>& copies) {
     std::string reason;
     for (const OtherCopy& copy : copies) {
         if (!reason.empty()) reason += ", ";
-        AppendShownValue(reason, copy.name.data(), copy.name.size());
+        AppendShownValue(reason, copy.name.data(), copy.name.size(), true); // NULs as \x00
         reason += " (" + PlaceName(copy.place) + ")";
     }
     reason += copies.size() == 1 ? ", a copy that players show" : ", copies that players show";

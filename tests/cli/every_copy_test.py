@@ -151,6 +151,11 @@ def shown_values(path):
     return out
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def changed_bytes(a, b):
     """cmp -l: {offset: (old, new)} for every byte that differs."""
     done = subprocess.run(["cmp", "-l", a, b], capture_output=True, timeout=60)
@@ -348,11 +353,17 @@ class OddNamesTest(unittest.TestCase):
                 shutil.copyfile(path, original)
                 before = {reader for reader, value in shown_values(path) if WIDE in value}
                 self.assertEqual(before, readers)
-                # The dialog's rules take exact names only.
-                self.assertEqual(self.fold(name), (0, "", self.summary(0)))
+                # The dialog's rules take exact names only, and say which
+                # copies they leave.
+                shown = stored.rstrip("\0").replace("\0", "\\x00")
+                code, out, err = self.fold("--first-copy", name)
+                self.assertEqual((code, out), (0, ""), err)
+                self.assertIn("%s: left as it is: %s (Metadata Library, stream 0), %s "
+                              "(Extended Content Description 2), copies that players show" % (
+                                  name, shown, shown), err)
+                self.assertEqual(read_bytes(path), read_bytes(original))
                 code, out, err = self.fold("--every-copy", name)
                 self.assertEqual(code, 0, err)
-                shown = stored.rstrip("\0").replace("\0", "\\x00")
                 self.assertEqual(out.count(shown + " ("), 2, out)  # the descriptor and the record
                 self.assertEqual([v for _, v in shown_values(path) if wide_units(v)], [])
                 # Only the folded units changed, nothing else of the file.
