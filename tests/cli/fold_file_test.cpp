@@ -21,7 +21,7 @@ Bytes LeftAndFolded() {
 
 TEST(FoldFileTest, ATagLeftCountsAlsoWithoutItsLine) {
     TempFolder folder;
-    const std::filesystem::path path = folder / "a.wma";
+    const std::filesystem::path path = folder.File("a.wma");
     WriteFile(path, LeftAndFolded());
     IWMMetadataEditor* editor = nullptr;
     ASSERT_EQ(WMCreateEditor(&editor), S_OK);

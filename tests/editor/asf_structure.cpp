@@ -2,11 +2,17 @@
 
 namespace editortest {
 
+using asf_guids::kDataObject;
+using asf_guids::kFilePropertiesObject;
+using asf_guids::kHeaderExtensionObject;
+using asf_guids::kHeaderObject;
+using asf_guids::kPaddingObject;
+
 using namespace asf;
 
 std::vector<std::uint64_t> Layout::PaddingSizes() const {
     std::vector<std::uint64_t> sizes;
-    const Bytes padding = Guid(kPaddingGuid);
+    const Bytes padding = Guid(kPaddingObject);
     for (const ObjectInfo& o : objects)
         if (o.guid == padding) sizes.push_back(o.size);
     return sizes;
@@ -31,12 +37,12 @@ bool Walk(const Bytes& file, std::size_t begin, std::size_t end, bool inExtensio
         const Bytes guid(file.begin() + at, file.begin() + at + 16);
         out->objects.push_back({guid, at, size, inExtension});
         ++*children;
-        if (!inExtension && guid == Guid(kHeaderExtensionGuid)) {
+        if (!inExtension && guid == Guid(kHeaderExtensionObject)) {
             if (size < 46 || Get32(file, at + 42) != size - 46) return false;
             std::uint32_t inner = 0;
             if (!Walk(file, at + 46, at + size, true, out, &inner)) return false;
         }
-        if (!inExtension && guid == Guid(kFilePropertiesGuid)) out->fileSizeField = Get64(file, at + 40);
+        if (!inExtension && guid == Guid(kFilePropertiesObject)) out->fileSizeField = Get64(file, at + 40);
         at += size;
     }
     return true;
@@ -46,7 +52,7 @@ bool Walk(const Bytes& file, std::size_t begin, std::size_t end, bool inExtensio
 
 Layout Inspect(const Bytes& file) {
     Layout out;
-    if (file.size() < 30 || Bytes(file.begin(), file.begin() + 16) != Guid(kHeaderGuid)) {
+    if (file.size() < 30 || Bytes(file.begin(), file.begin() + 16) != Guid(kHeaderObject)) {
         out.problem = "no header";
         return out;
     }
@@ -62,7 +68,7 @@ Layout Inspect(const Bytes& file) {
     else if (children != out.declaredChildren)
         out.problem = "child count";
     else if (Bytes(file.begin() + out.headerSize, file.begin() + out.headerSize + 16) !=
-             Guid(kDataGuid))
+             Guid(kDataObject))
         out.problem = "no Data Object after the header";
     return out;
 }

@@ -14,6 +14,12 @@
 #include "fault_layer.h"
 
 namespace editortest {
+
+using asf_guids::kContentDescriptionObject;
+using asf_guids::kExtendedContentDescriptionObject;
+using asf_guids::kFilePropertiesObject;
+using asf_guids::kHeaderExtensionObject;
+using asf_guids::kHeaderExtensionReserved1;
 namespace {
 
 using namespace asf;
@@ -35,7 +41,7 @@ std::size_t At(const Bytes& file, const AsfGuid& guid) {
 }
 // The n-th child (from 0) of the Header Extension.
 std::size_t InExtension(const Bytes& file, int n) {
-    std::size_t at = At(file, kHeaderExtensionGuid) + 46;
+    std::size_t at = At(file, kHeaderExtensionObject) + 46;
     for (int i = 0; i < n; ++i) at += static_cast<std::size_t>(Get64(file, at + 16));
     return at;
 }
@@ -78,9 +84,9 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
         };
     };
     const std::size_t headerSize = static_cast<std::size_t>(HeaderSize(base));
-    const std::size_t cd = At(base, kContentDescriptionGuid);
-    const std::size_t ecd = At(base, kExtendedContentGuid);
-    const std::size_t he = At(base, kHeaderExtensionGuid);
+    const std::size_t cd = At(base, kContentDescriptionObject);
+    const std::size_t ecd = At(base, kExtendedContentDescriptionObject);
+    const std::size_t he = At(base, kHeaderExtensionObject);
     const std::size_t metadata = InExtension(base, 0);
     const std::size_t library = InExtension(base, 1);
     const std::size_t padding = InExtension(base, 2);
@@ -125,7 +131,7 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
          [] {
              FilePlan s;
              s.fileProperties = false;
-             s.children = {Object(kFilePropertiesGuid, Bytes(79, 0))};
+             s.children = {Object(kFilePropertiesObject, Bytes(79, 0))};
              return BuildFile(s);
          },
          WMED_E_DAMAGED},
@@ -139,15 +145,15 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
         {"extension data size one less", edit([&](Bytes& b) { Set32(b, he + 42, Get32(b, he + 42) - 1); }),
          WMED_E_DAMAGED},
         {"extension reserved field 1", edit([&](Bytes& b) { b[he + 24] ^= 1; }), WMED_E_DAMAGED},
-        {"extension of 40 bytes", [] { return SimpleFile({Object(kHeaderExtensionGuid, Bytes(16, 0))}); },
+        {"extension of 40 bytes", [] { return SimpleFile({Object(kHeaderExtensionObject, Bytes(16, 0))}); },
          WMED_E_DAMAGED},
         {"extension data of 10 stray bytes",
          [] {
-             Bytes body = Guid(kReserved1Guid);
+             Bytes body = Guid(kHeaderExtensionReserved1);
              Put16(body, 6);
              Put32(body, 10);
              body.resize(body.size() + 10, 0);
-             return SimpleFile({Object(kHeaderExtensionGuid, body)});
+             return SimpleFile({Object(kHeaderExtensionObject, body)});
          },
          WMED_E_DAMAGED},
         {"extension child size 0", edit([&](Bytes& b) { Set64(b, metadata + 16, 0); }), WMED_E_DAMAGED},
@@ -159,14 +165,14 @@ TEST(BadInput, EachDamageIsRefusedWithItsCode) {
          WMED_E_DAMAGED},
         {"descriptor value past the object",
          edit([&](Bytes& b) { Set16(b, ecd + 26 + 2 + Get16(b, ecd + 26) + 2, 0xFFFF); }), WMED_E_DAMAGED},
-        {"extended content with no count", [] { return SimpleFile({Object(kExtendedContentGuid, {})}); },
+        {"extended content with no count", [] { return SimpleFile({Object(kExtendedContentDescriptionObject, {})}); },
          WMED_E_DAMAGED},
         {"content lengths past the body", edit([&](Bytes& b) { Set16(b, cd + 24, 0xFFFF); }), WMED_E_DAMAGED},
         {"content lengths one past the body",
          edit([&](Bytes& b) { Set16(b, cd + 32, static_cast<std::uint16_t>(Get16(b, cd + 32) + 1)); }),
          WMED_E_DAMAGED},
         {"content description of 33 bytes",
-         [] { return SimpleFile({Object(kContentDescriptionGuid, Bytes(9, 0))}); }, WMED_E_DAMAGED},
+         [] { return SimpleFile({Object(kContentDescriptionObject, Bytes(9, 0))}); }, WMED_E_DAMAGED},
         {"library value past the object", edit([&](Bytes& b) { Set32(b, library + 26 + 8, 0xFFFFFFF0u); }),
          WMED_E_DAMAGED},
         {"library name past the object", edit([&](Bytes& b) { Set16(b, library + 26 + 4, 0xFFFF); }),

@@ -114,7 +114,7 @@ TEST(ChangedOnDisk, ALengthChangeAloneOverAPageKeepsTheNewBytesAndTakesTheFold) 
     const std::size_t header = static_cast<std::size_t>(HeaderSize(original));
     EXPECT_TRUE(std::equal(now.begin() + header, now.end(), grown.begin() + header));
     EXPECT_NE(now, grown);
-    EXPECT_EQ(GetText(path, u"Title"), std::u16string(u"Title"));
+    EXPECT_EQ(ReadBack(path, u"Title").Text(), std::u16string(u"Title"));
 }
 
 } // namespace

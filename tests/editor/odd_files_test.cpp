@@ -12,6 +12,8 @@
 #include "fault_layer.h"
 
 namespace editortest {
+
+using asf_guids::kContentDescriptionObject;
 namespace {
 
 using namespace asf;
@@ -145,7 +147,7 @@ TEST(SpecialFiles, AFileOverFourGiBIsFoldedInPlace) {
     Bytes head(small.size());
     ASSERT_EQ(pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
     Bytes expected = small;
-    const std::size_t title = FindTopLevel(small, kContentDescriptionGuid) + 34;
+    const std::size_t title = FindTopLevel(small, kContentDescriptionObject) + 34;
     std::copy(folded.begin(), folded.end(), expected.begin() + static_cast<std::ptrdiff_t>(title));
     EXPECT_EQ(head, expected);
     // Past 4 GiB the file still reads as the hole it was.

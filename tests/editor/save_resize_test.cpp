@@ -16,6 +16,10 @@
 #include "fault_layer.h"
 
 namespace editortest {
+
+using asf_guids::kFilePropertiesObject;
+using asf_guids::kMetadataLibraryObject;
+using asf_guids::kSimpleIndexObject;
 namespace {
 
 using namespace asf;
@@ -34,7 +38,7 @@ Bytes TaggedFile(PaddingAt padding, std::uint32_t flags = 2) {
     if (padding == PaddingAt::Small) plan.children.push_back(Padding(30));
     plan.mediaBytes = 5000;
     plan.flags = flags;
-    plan.trailer = Object(kSimpleIndexGuid, Bytes(40, 0x11));
+    plan.trailer = Object(kSimpleIndexObject, Bytes(40, 0x11));
     return BuildFile(plan);
 }
 
@@ -168,7 +172,7 @@ TEST(SaveResize, AddsAttributesAndTheObjectsToHoldThem) {
     const Layout layout = Inspect(saved);
     ASSERT_EQ(layout.problem, "");
     EXPECT_EQ(layout.declaredChildren, 5u); // File Properties, Stream, HE, CD, ECD
-    EXPECT_EQ(layout.Count(kMetadataLibraryGuid), 1u);
+    EXPECT_EQ(layout.Count(kMetadataLibraryObject), 1u);
     EXPECT_EQ(layout.fileSizeField, saved.size());
     EXPECT_EQ(Tail(saved), Tail(original));
 
@@ -455,7 +459,7 @@ TEST(SaveResize, AStaleFileSizeIsPutRightOnlyWhenTheLayoutChanges) {
         TempFolder folder;
         const std::string path = folder.File("a.wma");
         Bytes original = TaggedFile(c.padding);
-        const std::size_t fileSizeAt = FindTopLevel(original, kFilePropertiesGuid) + 40;
+        const std::size_t fileSizeAt = FindTopLevel(original, kFilePropertiesObject) + 40;
         for (int i = 0; i < 8; ++i) original[fileSizeAt + i] = i == 0 ? 0x10 : 0; // stale: 16
         WriteFile(path, original);
         EditorHarness h;

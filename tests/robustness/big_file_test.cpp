@@ -17,6 +17,8 @@ using namespace wmeditor;
 
 namespace {
 
+using asf_guids::kDataObject;
+
 constexpr FileHandle kOriginal = 1;
 constexpr FileHandle kTemp = 2;
 const WCHAR kPath[] = u"/virtual/big.wma";
@@ -31,7 +33,7 @@ public:
     // then a pattern.
     std::uint8_t Tail(std::uint64_t offset) const {
         const std::uint64_t at = offset - header_.size();
-        if (at < 16) return asf::kDataGuid.bytes[at];
+        if (at < 16) return kDataObject.bytes[at];
         return std::uint8_t((at * 0x9E3779B97F4A7C15ull) >> 56);
     }
 

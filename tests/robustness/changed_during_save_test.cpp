@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using asf_guids::kStreamPropertiesObject;
+
 enum class Kind { FlipHeaderByte, AppendByte, ReplaceByCopy };
 const char* KindName(Kind kind) {
     switch (kind) {
@@ -38,7 +40,7 @@ Bytes Change(Kind kind, const fs::path& path) {
     switch (kind) {
     case Kind::FlipHeaderByte: {
         // A byte of the Stream Properties' audio format: the header still parses.
-        const std::size_t at = asf::Find(bytes, asf::kStreamPropertiesGuid, 30) + 24 + 54 + 8;
+        const std::size_t at = asf::Find(bytes, kStreamPropertiesObject, 30) + 24 + 54 + 8;
         bytes[at] ^= 0x5A;
         const int fd = open(path.c_str(), O_WRONLY);
         pwrite(fd, &bytes[at], 1, off_t(at));
@@ -96,7 +98,7 @@ TEST_P(ChangedDuringSave, AChangeBeforeTheLastCheckIsSeenAndNothingIsWritten) {
                                             << " before step " << step << " "
                                             << OpName(Op(clean.steps[step])));
             TempFolder dir;
-            const auto path = dir / "a.wma";
+            const auto path = dir.File("a.wma");
             WriteFile(path, scenario.original);
             FaultLayer layer(wmeditor::DefaultFileLayer());
             IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);

@@ -31,7 +31,7 @@ bool Contains(const std::vector<int>& steps, Op op) {
 std::string SaveWithFault(const SaveScenario& scenario, const CleanSave& clean, std::size_t step,
                           Fault fault) {
     TempFolder dir;
-    const auto path = dir / "a.wma";
+    const auto path = dir.File("a.wma");
     WriteFile(path, scenario.original);
     FaultLayer layer(wmeditor::DefaultFileLayer());
     IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
@@ -108,7 +108,7 @@ TEST(FaultMatrixLimit, ATornInPlaceWriteStaysInsideTheSpanBeingWritten) {
         const auto write = std::find(clean.steps.begin(), clean.steps.end(), int(Op::WriteAt));
         ASSERT_NE(write, clean.steps.end());
         TempFolder dir;
-        const auto path = dir / "a.wma";
+        const auto path = dir.File("a.wma");
         WriteFile(path, scenario.original);
         FaultLayer layer(wmeditor::DefaultFileLayer());
         IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
@@ -129,7 +129,7 @@ TEST(FaultMatrixLimit, ATornInPlaceWriteStaysInsideTheSpanBeingWritten) {
         for (std::size_t i = 0; i < old.size(); ++i)
             if (i < first || i >= end) ASSERT_EQ(after[i], old[i]) << scenario.name << " at " << i;
             else ASSERT_TRUE(after[i] == old[i] || after[i] == clean.saved[i]) << scenario.name;
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.wma"});
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.wma"});
     }
 }
 
@@ -138,7 +138,7 @@ TEST(FaultMatrixLimit, ATornInPlaceWriteStaysInsideTheSpanBeingWritten) {
 TEST_P(FaultMatrix, AFaultWhileOpeningLeavesTheFileAlone) {
     const SaveScenario& scenario = GetParam();
     TempFolder dir;
-    const auto path = dir / "a.wma";
+    const auto path = dir.File("a.wma");
     WriteFile(path, scenario.original);
     FaultLayer probe(wmeditor::DefaultFileLayer());
     IWMMetadataEditor* editor = nullptr;
@@ -155,7 +155,7 @@ TEST_P(FaultMatrix, AFaultWhileOpeningLeavesTheFileAlone) {
             layer.Arm(step, fault);
             if (SUCCEEDED(editor->Open(Wide(path).c_str()))) editor->Close();
             editor->Release();
-            const bool untouched = ReadFile(path) == scenario.original && dir.Entries().size() == 1;
+            const bool untouched = ReadFile(path) == scenario.original && dir.Names().size() == 1;
             ++tally.injected;
             tally.survived += untouched;
             EXPECT_TRUE(untouched) << "open step " << step << " " << OpName(steps[step])

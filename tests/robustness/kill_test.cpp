@@ -51,7 +51,7 @@ bool KillSaveAt(const SaveScenario& scenario, const std::filesystem::path& path,
 std::string KillAndCheck(const SaveScenario& scenario, const CleanSave& clean, std::size_t step,
                          Fault stop) {
     TempFolder dir;
-    const auto path = dir / "a.wma";
+    const auto path = dir.File("a.wma");
     WriteFile(path, scenario.original);
     if (!KillSaveAt(scenario, path, step, stop)) return "the child did not stop at the step";
     ++tally.kills;
@@ -59,11 +59,11 @@ std::string KillAndCheck(const SaveScenario& scenario, const CleanSave& clean, s
     std::vector<std::string> strays;
     if (!OnlyFile(dir, "a.wma", &strays)) {
         tally.leftovers += int(strays.size());
-        for (const std::string& name : strays) std::filesystem::remove(dir / name);
+        for (const std::string& name : strays) std::filesystem::remove(dir.File(name));
     }
     if (after != scenario.original && after != clean.saved)
         return "the file is neither the old one nor the new one";
-    if (!GetText(path, TEXT("Title"))) return "the file no longer opens";
+    if (!ReadBack(path, TEXT("Title")).Text()) return "the file no longer opens";
     if (SetText(path, TEXT("Title"), scenario.title) != S_OK) return "a new save fails";
     if (ReadFile(path) != clean.saved) return "a new save does not give the new file";
     return "";

@@ -17,6 +17,16 @@ using namespace asf;
 
 namespace {
 
+using asf_guids::kContentDescriptionObject;
+using asf_guids::kDataObject;
+using asf_guids::kExtendedContentDescriptionObject;
+using asf_guids::kFilePropertiesObject;
+using asf_guids::kHeaderObject;
+using asf_guids::kLanguageListObject;
+using asf_guids::kMetadataLibraryObject;
+using asf_guids::kPaddingObject;
+using asf_guids::kStreamPropertiesObject;
+
 using Allowed = std::set<Outcome>;
 const Allowed kRefused = {Outcome::Refused};
 const Allowed kFolded = {Outcome::Folded};
@@ -80,9 +90,9 @@ Bytes LibraryInExtension(const std::vector<Record>& records, bool languageList =
         Put16(list, 1);
         list.push_back(12);
         Append(list, Utf16(u"en-us"));
-        Append(inner, Object(kLanguageListGuid, list));
+        Append(inner, Object(kLanguageListObject, list));
     }
-    Append(inner, MetadataRecords(kMetadataLibraryGuid, records));
+    Append(inner, MetadataRecords(kMetadataLibraryObject, records));
     return WithExtension(HeaderExtension({inner}));
 }
 
@@ -98,17 +108,17 @@ const Case kCases[] = {
     {"HeaderSizeZero", "taglib#1441", [] { return PokedHeaderSize(0); }, kRefused},
     {"HeaderSizePastFile", "", [] { return PokedHeaderSize(1u << 20); }, kRefused},
     {"HeaderSizeHuge", "TagLib d74689cb", [] { return PokedHeaderSize(~0ull); }, kRefused},
-    {"ChildSizeZero", "mutagen#435", [] { return PokedSize(kContentDescriptionGuid, 0); }, kRefused},
-    {"ChildSize23", "mutagen#435", [] { return PokedSize(kContentDescriptionGuid, 23); }, kRefused},
-    {"ChildSizePastHeader", "", [] { return PokedSize(kStreamPropertiesGuid, 5000); }, kRefused},
+    {"ChildSizeZero", "mutagen#435", [] { return PokedSize(kContentDescriptionObject, 0); }, kRefused},
+    {"ChildSize23", "mutagen#435", [] { return PokedSize(kContentDescriptionObject, 23); }, kRefused},
+    {"ChildSizePastHeader", "", [] { return PokedSize(kStreamPropertiesObject, 5000); }, kRefused},
     {"ChildSizeWrapsTheOffset", "TagLib d74689cb",
-     [] { return PokedSize(kStreamPropertiesGuid, ~0ull - 15); }, kRefused},
+     [] { return PokedSize(kStreamPropertiesObject, ~0ull - 15); }, kRefused},
     {"ExtensionChildSizeZero", "taglib#1426",
-     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 0)})); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingObject, Bytes(8, 0), 0)})); }, kRefused},
     {"ExtensionChildSize23", "music-metadata#2624",
-     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 23)})); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingObject, Bytes(8, 0), 23)})); }, kRefused},
     {"ExtensionChildPastData", "",
-     [] { return WithExtension(HeaderExtension({Object(kPaddingGuid, Bytes(8, 0), 40)})); }, kRefused},
+     [] { return WithExtension(HeaderExtension({Object(kPaddingObject, Bytes(8, 0), 40)})); }, kRefused},
     {"ExtensionDataSizePastObject", "",
      [] { return WithExtension(HeaderExtension({Padding(32)}, 200)); }, kRefused},
     {"ExtensionDataSizeBelowAnObject", "",
@@ -120,7 +130,7 @@ const Case kCases[] = {
     {"DescriptorValuePastObject", "mutagen#417",
      [] {
          Bytes file = EcdWith({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}});
-         const std::size_t ecd = Find(file, kExtendedContentGuid, 30);
+         const std::size_t ecd = Find(file, kExtendedContentDescriptionObject, 30);
          Set16(file, ecd + 24 + 2 + 2 + 28 + 2, 2000); // the value length
          return file;
      },
@@ -134,7 +144,7 @@ const Case kCases[] = {
     {"ShortFileProperties", "mutagen#442",
      [] {
          auto children = TypicalChildren();
-         children[0] = Object(kFilePropertiesGuid, Bytes(26, 0));
+         children[0] = Object(kFilePropertiesObject, Bytes(26, 0));
          return File(children);
      },
      kRefused},
@@ -152,7 +162,7 @@ const Case kCases[] = {
     {"OddDescriptorNameLength", "libavformat asfdec_f.c",
      [] {
          Bytes file = EcdWith({{u"WM/AlbumTitle", 0, Utf16(kFullWidthAlbum)}});
-         const std::size_t ecd = Find(file, kExtendedContentGuid, 30);
+         const std::size_t ecd = Find(file, kExtendedContentDescriptionObject, 30);
          Set16(file, ecd + 24 + 2, 27); // the name length, one short
          return file;
      },
@@ -201,21 +211,21 @@ const Case kCases[] = {
     {"StaleFileSize", "mutagen and TagLib saves",
      [] {
          Bytes file = TypicalFile();
-         Set64(file, Find(file, kFilePropertiesGuid, 30) + 40, 12345);
+         Set64(file, Find(file, kFilePropertiesObject, 30) + 40, 12345);
          return file;
      },
      kFolded},
     {"TruncatedInsideTheHeader", "",
      [] {
          Bytes file = TypicalFile();
-         file.resize(Find(file, kContentDescriptionGuid, 30) + 30);
+         file.resize(Find(file, kContentDescriptionObject, 30) + 30);
          return file;
      },
      kRefused},
     {"NoDataObjectAfterTheHeader", "",
      [] {
          Bytes file = TypicalFile();
-         file[Find(file, kDataGuid, 30)] ^= 0xFF;
+         file[Find(file, kDataObject, 30)] ^= 0xFF;
          return file;
      },
      kRefused},
@@ -227,7 +237,7 @@ const Case kCases[] = {
     {"StreamPropertiesLengthsLie", "CVE-2018-1999011",
      [] {
          Bytes file = TypicalFile();
-         Set32(file, Find(file, kStreamPropertiesGuid, 30) + 24 + 40, 0xFFFFFFFF);
+         Set32(file, Find(file, kStreamPropertiesObject, 30) + 24 + 40, 0xFFFFFFFF);
          return file;
      },
      kRefusedOrFolded},
@@ -236,7 +246,7 @@ const Case kCases[] = {
          return Bytes(text.begin(), text.end());
      }, kRefused},
     {"EmptyFile", "", [] { return Bytes{}; }, kRefused},
-    {"HeaderGuidAlone", "", [] { return Guid(kHeaderGuid); }, kRefused},
+    {"HeaderGuidAlone", "", [] { return Guid(kHeaderObject); }, kRefused},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }

@@ -41,7 +41,7 @@ std::size_t WriteHeaderOfSize(const fs::path& path, std::size_t headerBytes) {
 
 TEST(LimitsOnEdit, AnEditMayGrowTheHeaderToTheLargestSizeButNotPastIt) {
     TempFolder dir;
-    const auto path = dir / "big.wma";
+    const auto path = dir.File("big.wma");
     // The title "t" grows by `growth` bytes.
     const std::size_t growth = 200;
     const std::u16string title = u"t" + std::u16string(growth / 2, u'g');
@@ -49,13 +49,13 @@ TEST(LimitsOnEdit, AnEditMayGrowTheHeaderToTheLargestSizeButNotPastIt) {
     const std::size_t length = WriteHeaderOfSize(path, wmeditor::kMaxHeaderBytes - growth);
     ASSERT_EQ(SetText(path, TEXT("Title"), title), S_OK);
     EXPECT_EQ(fs::file_size(path), length + growth);
-    EXPECT_EQ(GetText(path, TEXT("Title")), title);
+    EXPECT_EQ(ReadBack(path, TEXT("Title")).Text(), title);
 
     WriteHeaderOfSize(path, wmeditor::kMaxHeaderBytes - growth + 2);
     const Bytes before = ReadFile(path);
     EXPECT_EQ(SetText(path, TEXT("Title"), title), WMED_E_LIMIT);
     EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.wma"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.wma"});
 }
 
 // A header of `objects` objects in all, the last `fill` of them Padding (top
@@ -81,8 +81,8 @@ Bytes AttributesFile(std::size_t attributes, bool descriptionFirst = true) {
 TEST(Limits, TheContentDescriptionFieldsDoNotCountWhereverTheObjectLies) {
     TempFolder dir;
     for (bool first : {false, true}) {
-        WriteFile(dir / "a.wma", AttributesFile(wmeditor::kMaxAttributes, first));
-        EXPECT_EQ(GetText(dir / "a.wma", TEXT("Title")), u"t")
+        WriteFile(dir.File("a.wma"), AttributesFile(wmeditor::kMaxAttributes, first));
+        EXPECT_EQ(ReadBack(dir.File("a.wma"), TEXT("Title")).Text(), u"t")
             << (first ? "Content Description first" : "Content Description last");
     }
 }
@@ -101,17 +101,17 @@ class LimitOnEdit : public testing::TestWithParam<EditCase> {};
 TEST_P(LimitOnEdit, IsRefusedWithNothingWrittenOrSaved) {
     const EditCase& c = GetParam();
     TempFolder dir;
-    const auto path = dir / "a.wma";
+    const auto path = dir.File("a.wma");
     const Bytes before = c.make();
     WriteFile(path, before);
-    ASSERT_EQ(GetText(path, TEXT("Title")), u"t") << "the file itself is within the limits";
+    ASSERT_EQ(ReadBack(path, TEXT("Title")).Text(), u"t") << "the file itself is within the limits";
     EXPECT_EQ(SetText(path, c.name, u"new value"), c.expected);
     if (c.expected == S_OK) {
-        EXPECT_EQ(GetText(path, c.name), u"new value");
+        EXPECT_EQ(ReadBack(path, c.name).Text(), u"new value");
     } else {
         EXPECT_EQ(ReadFile(path), before);
     }
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.wma"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.wma"});
 }
 
 using wmeditor::kMaxAttributes;

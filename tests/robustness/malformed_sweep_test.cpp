@@ -18,6 +18,12 @@ using namespace asf;
 
 namespace {
 
+using asf_guids::kContentDescriptionObject;
+using asf_guids::kExtendedContentDescriptionObject;
+using asf_guids::kHeaderExtensionObject;
+using asf_guids::kMetadataLibraryObject;
+using asf_guids::kMetadataObject;
+
 std::uint64_t Le(const Bytes& b, std::size_t at, int bytes) {
     std::uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
@@ -40,7 +46,7 @@ std::vector<Child> Children(const Bytes& file) {
     const std::size_t headerEnd = Le(file, 16, 8);
     for (std::size_t at = 30; at < headerEnd; at += Le(file, at + 16, 8)) {
         out.push_back({at, headerEnd});
-        if (!GuidIs(file, at, kHeaderExtensionGuid)) continue;
+        if (!GuidIs(file, at, kHeaderExtensionObject)) continue;
         const std::size_t end = at + 46 + Le(file, at + 42, 4);
         for (std::size_t in = at + 46; in < end; in += Le(file, in + 16, 8)) out.push_back({in, end});
     }
@@ -73,21 +79,21 @@ void FieldMutations(const Bytes& file, std::vector<Mutation>& out) {
     for (const Child& c : Children(file)) {
         const std::size_t size = Le(file, c.offset + 16, 8);
         const std::size_t body = c.offset + 24;
-        if (GuidIs(file, c.offset, kHeaderExtensionGuid)) {
+        if (GuidIs(file, c.offset, kHeaderExtensionObject)) {
             for (std::uint32_t dataSize : {1u, 23u, std::uint32_t(size - 46 + 1), 0xFFFFFFFFu}) {
                 Bytes m = file;
                 Set32(m, c.offset + 42, dataSize);
                 out.push_back({"extension data size " + std::to_string(dataSize), m});
             }
-        } else if (GuidIs(file, c.offset, kContentDescriptionGuid)) {
+        } else if (GuidIs(file, c.offset, kContentDescriptionObject)) {
             for (int field = 0; field < 5; ++field) {
                 Bytes m = file;
                 const std::size_t at = body + 2 * field;
                 Set16(m, at, std::uint16_t(Le(file, at, 2) + size - 34 + 1));
                 out.push_back({"content description length " + std::to_string(field), m});
             }
-        } else if (GuidIs(file, c.offset, kExtendedContentGuid) ||
-                   GuidIs(file, c.offset, kMetadataGuid) || GuidIs(file, c.offset, kMetadataLibraryGuid)) {
+        } else if (GuidIs(file, c.offset, kExtendedContentDescriptionObject) ||
+                   GuidIs(file, c.offset, kMetadataObject) || GuidIs(file, c.offset, kMetadataLibraryObject)) {
             Bytes m = file;
             Set16(m, body, std::uint16_t(Le(file, body, 2) + 1));
             out.push_back({"record count at " + std::to_string(c.offset), m});
@@ -114,7 +120,7 @@ std::vector<GoodFile> GoodFiles() {
         {"TypicalWithPadding", TypicalFile(64)},
         {"Library", File({FileProperties(), StreamProperties(),
                           HeaderExtension({MetadataRecords(
-                              kMetadataLibraryGuid, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})}),
+                              kMetadataLibraryObject, {{0, 0, u"WM/AlbumArtist", 0, Utf16(kFullWidthArtist)}})}),
                           ContentDescription(kFullWidthTitle)})},
     };
     // The seeds of the fuzz corpus, made by ffmpeg, mutagen and kid3-cli.

@@ -40,7 +40,7 @@ std::string CheckReread(IWMMetadataEditor* editor, LPCWSTR path, const PassRepor
 } // namespace
 
 PassRun RunPassOn(const TempFolder& dir, const Bytes& bytes) {
-    const auto path = dir / "case.wma";
+    const auto path = dir.File("case.wma");
     WriteFile(path, bytes);
     const std::u16string wide = Wide(path);
 
@@ -53,7 +53,7 @@ PassRun RunPassOn(const TempFolder& dir, const Bytes& bytes) {
     RunAttributePass(editor, wide.c_str(), PassMode::Write, &run.report);
     run.after = ReadFile(path);
     const PassReport& r = run.report;
-    if (dir.Entries() != std::vector<std::string>{"case.wma"}) {
+    if (dir.Names() != std::vector<std::string>{"case.wma"}) {
         run.why = "a file was left beside the target";
     } else if (FAILED(r.openResult)) {
         if (run.after == run.before) run.outcome = Outcome::Refused;

@@ -13,6 +13,9 @@ using namespace asf;
 
 namespace {
 
+using asf_guids::kExtendedContentDescriptionObject;
+using asf_guids::kMetadataLibraryObject;
+
 // An edit: set `name` to `value` and save. It either fails and leaves the file
 // byte-identical, or succeeds and the value reads back.
 struct Edit {
@@ -37,7 +40,7 @@ Bytes EcdWithTrailingBytes() {
     Put16(body, 4);
     Append(body, Utf16(u"x"));
     return File({FileProperties(), StreamProperties(), HeaderExtension({}),
-                 ContentDescription(kFullWidthTitle), Object(kExtendedContentGuid, body)});
+                 ContentDescription(kFullWidthTitle), Object(kExtendedContentDescriptionObject, body)});
 }
 
 Bytes LibraryWithTrailingBytes() {
@@ -50,7 +53,7 @@ Bytes LibraryWithTrailingBytes() {
     Append(body, name);
     Append(body, Utf16(u"x"));
     return File({FileProperties(), StreamProperties(),
-                 HeaderExtension({Object(kMetadataLibraryGuid, body)}),
+                 HeaderExtension({Object(kMetadataLibraryObject, body)}),
                  ContentDescription(kFullWidthTitle)});
 }
 
@@ -68,16 +71,19 @@ class FuzzRegression : public testing::TestWithParam<Edit> {};
 TEST_P(FuzzRegression, AnEditFailsWholeOrReadsBack) {
     const Edit& e = GetParam();
     TempFolder dir;
-    const auto path = dir / "case.wma";
+    const auto path = dir.File("case.wma");
     const Bytes before = e.make();
     WriteFile(path, before);
     const HRESULT saved = SetValue(path, e.attribute, e.type, e.value);
     if (FAILED(saved)) {
         EXPECT_EQ(ReadFile(path), before) << e.found;
     } else {
-        EXPECT_EQ(GetValue(path, e.attribute), (TypedValue{e.type, e.value})) << e.found;
+        const Value read = ReadBack(path, e.attribute);
+        EXPECT_EQ(read.hr, S_OK) << e.found;
+        EXPECT_EQ(read.type, e.type) << e.found;
+        EXPECT_EQ(read.bytes, e.value) << e.found;
     }
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"case.wma"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"case.wma"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FuzzRegression, testing::ValuesIn(kEdits),

@@ -24,7 +24,7 @@ IWMMetadataEditor* OpenAndEdit(wmeditor::FileLayer& layer, const std::filesystem
 
 CleanSave SaveCleanly(const SaveScenario& scenario) {
     TempFolder dir;
-    const auto path = dir / "clean.wma";
+    const auto path = dir.File("clean.wma");
     WriteFile(path, scenario.original);
     FaultLayer layer(wmeditor::DefaultFileLayer());
     IWMMetadataEditor* editor = OpenAndEdit(layer, path, scenario);
@@ -40,7 +40,7 @@ CleanSave SaveCleanly(const SaveScenario& scenario) {
 
 bool OnlyFile(const TempFolder& dir, const std::string& name, std::vector<std::string>* strays) {
     strays->clear();
-    for (const std::string& entry : dir.Entries())
+    for (const std::string& entry : dir.Names())
         if (entry != name) strays->push_back(entry);
     return strays->empty();
 }

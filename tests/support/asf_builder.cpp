@@ -5,6 +5,18 @@
 
 namespace asf {
 
+using asf_guids::kContentDescriptionObject;
+using asf_guids::kDataObject;
+using asf_guids::kExtendedContentDescriptionObject;
+using asf_guids::kFilePropertiesObject;
+using asf_guids::kHeaderExtensionObject;
+using asf_guids::kHeaderExtensionReserved1;
+using asf_guids::kHeaderObject;
+using asf_guids::kMetadataLibraryObject;
+using asf_guids::kMetadataObject;
+using asf_guids::kPaddingObject;
+using asf_guids::kStreamPropertiesObject;
+
 namespace {
 
 // The File ID of every built file (File Properties and Data Object).
@@ -85,7 +97,7 @@ Bytes FileProperties(std::uint64_t fileSize, std::uint32_t flags) {
     Put32(body, 64); // min packet size
     Put32(body, 64); // max packet size
     Put32(body, 32000);
-    return Object(kFilePropertiesGuid, body);
+    return Object(kFilePropertiesObject, body);
 }
 
 Bytes StreamProperties() {
@@ -105,7 +117,7 @@ Bytes StreamProperties() {
     Put16(body, 1); // stream 1
     Put32(body, 0);
     Append(body, format);
-    return Object(kStreamPropertiesGuid, body);
+    return Object(kStreamPropertiesObject, body);
 }
 
 Bytes ContentDescription(const Bytes& title, const Bytes& author, const Bytes& copyright,
@@ -132,7 +144,7 @@ Bytes ContentDescriptionRaw(const std::uint16_t (&lengths)[5], const Bytes& payl
     Bytes body;
     for (std::uint16_t length : lengths) Put16(body, length);
     Append(body, payload);
-    return Object(kContentDescriptionGuid, body);
+    return Object(kContentDescriptionObject, body);
 }
 
 Bytes ExtendedContent(const std::vector<Descriptor>& descriptors,
@@ -147,7 +159,7 @@ Bytes ExtendedContent(const std::vector<Descriptor>& descriptors,
         Put16(body, static_cast<std::uint16_t>(d.value.size()));
         Append(body, d.value);
     }
-    return Object(kExtendedContentGuid, body);
+    return Object(kExtendedContentDescriptionObject, body);
 }
 
 Bytes MetadataRecords(const AsfGuid& guid, const std::vector<Record>& records) {
@@ -166,22 +178,22 @@ Bytes MetadataRecords(const AsfGuid& guid, const std::vector<Record>& records) {
     return Object(guid, body);
 }
 
-Bytes Metadata(const std::vector<Record>& records) { return MetadataRecords(kMetadataGuid, records); }
+Bytes Metadata(const std::vector<Record>& records) { return MetadataRecords(kMetadataObject, records); }
 Bytes MetadataLibrary(const std::vector<Record>& records) {
-    return MetadataRecords(kMetadataLibraryGuid, records);
+    return MetadataRecords(kMetadataLibraryObject, records);
 }
 
 Bytes HeaderExtension(const std::vector<Bytes>& children, std::optional<std::uint32_t> dataSize) {
     Bytes data;
     for (const Bytes& c : children) Append(data, c);
-    Bytes body = Guid(kReserved1Guid);
+    Bytes body = Guid(kHeaderExtensionReserved1);
     Put16(body, 6);
     Put32(body, dataSize.value_or(static_cast<std::uint32_t>(data.size())));
     Append(body, data);
-    return Object(kHeaderExtensionGuid, body);
+    return Object(kHeaderExtensionObject, body);
 }
 
-Bytes Padding(std::size_t objectSize) { return Object(kPaddingGuid, Bytes(objectSize - 24, 0)); }
+Bytes Padding(std::size_t objectSize) { return Object(kPaddingObject, Bytes(objectSize - 24, 0)); }
 
 Bytes UnknownObject(std::size_t objectSize) {
     Bytes body(objectSize - 24);
@@ -193,7 +205,7 @@ Bytes Header(const std::vector<Bytes>& children, std::optional<std::uint32_t> co
              std::optional<std::uint64_t> size, std::uint8_t reserved2) {
     Bytes body;
     for (const Bytes& child : children) Append(body, child);
-    Bytes out = Guid(kHeaderGuid);
+    Bytes out = Guid(kHeaderObject);
     Put64(out, size.value_or(30 + body.size()));
     Put32(out, count.value_or(static_cast<std::uint32_t>(children.size())));
     out.push_back(1);
@@ -208,7 +220,7 @@ Bytes DataObject(std::size_t mediaBytes) {
     Put16(body, 0x0101);
     for (std::size_t i = 0; i < mediaBytes; ++i)
         body.push_back(static_cast<std::uint8_t>((i * 7 + 3) % 251));
-    return Object(kDataGuid, body);
+    return Object(kDataObject, body);
 }
 
 Bytes BuildFile(const FilePlan& plan) {
@@ -236,7 +248,7 @@ Bytes File(const std::vector<Bytes>& headerChildren, bool keepFileSize) {
     plan.fileProperties = false;
     plan.mediaBytes = 256;
     Bytes file = BuildFile(plan);
-    const std::size_t fp = Find(file, kFilePropertiesGuid);
+    const std::size_t fp = Find(file, kFilePropertiesObject);
     if (!keepFileSize && fp != std::string::npos) Set64(file, fp + 40, file.size());
     return file;
 }

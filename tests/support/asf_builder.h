@@ -23,21 +23,6 @@ namespace asf {
 using Bytes = std::vector<std::uint8_t>;
 using AsfGuid = asf_guids::Guid;
 
-// The GUIDs the tests build with.
-inline constexpr const AsfGuid& kHeaderGuid = asf_guids::kHeaderObject;
-inline constexpr const AsfGuid& kDataGuid = asf_guids::kDataObject;
-inline constexpr const AsfGuid& kSimpleIndexGuid = asf_guids::kSimpleIndexObject;
-inline constexpr const AsfGuid& kFilePropertiesGuid = asf_guids::kFilePropertiesObject;
-inline constexpr const AsfGuid& kStreamPropertiesGuid = asf_guids::kStreamPropertiesObject;
-inline constexpr const AsfGuid& kContentDescriptionGuid = asf_guids::kContentDescriptionObject;
-inline constexpr const AsfGuid& kExtendedContentGuid =
-    asf_guids::kExtendedContentDescriptionObject;
-inline constexpr const AsfGuid& kHeaderExtensionGuid = asf_guids::kHeaderExtensionObject;
-inline constexpr const AsfGuid& kReserved1Guid = asf_guids::kHeaderExtensionReserved1;
-inline constexpr const AsfGuid& kPaddingGuid = asf_guids::kPaddingObject;
-inline constexpr const AsfGuid& kMetadataGuid = asf_guids::kMetadataObject;
-inline constexpr const AsfGuid& kMetadataLibraryGuid = asf_guids::kMetadataLibraryObject;
-inline constexpr const AsfGuid& kLanguageListGuid = asf_guids::kLanguageListObject;
 // An object the editor does not know.
 inline constexpr const AsfGuid& kUnknownGuid = asf_guids::kCompatibilityObject;
 

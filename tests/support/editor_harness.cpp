@@ -60,18 +60,11 @@ HRESULT SetText(const std::filesystem::path& path, LPCWSTR name, const std::u16s
     return SetValue(path, name, WMT_TYPE_STRING, asf::Utf16(value));
 }
 
-std::optional<TypedValue> GetValue(const std::filesystem::path& path, LPCWSTR name) {
-    const Value v = ReadBack(path, name);
-    if (FAILED(v.hr)) return std::nullopt;
-    return TypedValue{v.type, v.bytes};
-}
-
-std::optional<std::u16string> GetText(const std::filesystem::path& path, LPCWSTR name) {
-    const auto value = GetValue(path, name);
-    if (!value || value->type != WMT_TYPE_STRING) return std::nullopt;
-    std::u16string text(value->bytes.size() / 2, u'\0');
+std::optional<std::u16string> Value::Text() const {
+    if (FAILED(hr) || type != WMT_TYPE_STRING) return std::nullopt;
+    std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = char16_t(value->bytes[2 * i] | (value->bytes[2 * i + 1] << 8));
+        text[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     while (!text.empty() && text.back() == u'\0') text.pop_back();
     return text;
 }

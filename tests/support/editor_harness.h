@@ -18,6 +18,9 @@ struct Value {
     HRESULT hr;
     WMT_ATTR_DATATYPE type;
     Bytes bytes;
+    // The text without its trailing NULs, or nothing if the read failed or
+    // the value is not text.
+    std::optional<std::u16string> Text() const;
 };
 
 class EditorHarness {
@@ -50,19 +53,6 @@ HRESULT SetValue(const std::filesystem::path& path, LPCWSTR name, WMT_ATTR_DATAT
                  const Bytes& value);
 // The same for a text (with its NUL).
 HRESULT SetText(const std::filesystem::path& path, LPCWSTR name, const std::u16string& value);
-
-struct TypedValue {
-    WMT_ATTR_DATATYPE type;
-    Bytes bytes;
-    bool operator==(const TypedValue&) const = default;
-};
-inline void PrintTo(const TypedValue& value, std::ostream* out) {
-    *out << "type " << value.type << ", " << value.bytes.size() << " bytes";
-}
-// The attribute, or nothing if it cannot be read.
-std::optional<TypedValue> GetValue(const std::filesystem::path& path, LPCWSTR name);
-// The attribute's text without its NUL, or nothing if it cannot be read.
-std::optional<std::u16string> GetText(const std::filesystem::path& path, LPCWSTR name);
 
 // A title long enough that no padding in the test files can take it: the save
 // must take the rewrite path.

@@ -25,12 +25,10 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // A name in the folder; the tests spell it either way.
+    // A name in the folder.
     std::filesystem::path File(const std::string& name) const { return path_ / name; }
-    std::filesystem::path operator/(const std::string& name) const { return File(name); }
-    // The names in the folder, sorted (Entries is the same list).
+    // The names in the folder, sorted.
     std::vector<std::string> Names() const;
-    std::vector<std::string> Entries() const { return Names(); }
 
 private:
     std::filesystem::path path_;
