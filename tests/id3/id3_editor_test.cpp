@@ -46,7 +46,7 @@ struct FileCase {
     TempFolder folder;
     std::filesystem::path path;
     Bytes original;
-    explicit FileCase(const Bytes& bytes) : path(folder / "song.mp3"), original(bytes) {
+    explicit FileCase(const Bytes& bytes) : path(folder.File("song.mp3")), original(bytes) {
         WriteFile(path, bytes);
     }
 };
@@ -292,7 +292,7 @@ TEST(Id3Faults, EveryStepOfAReadAndASaveLeavesTheFileWholeOrUntouched) {
         Bytes bytes = tag;
         Append(&bytes, Audio(300));
         TempFolder folder;
-        const auto path = folder / "song.mp3";
+        const auto path = folder.File("song.mp3");
         WriteFile(path, bytes);
         Bytes folded;
         std::vector<std::string> steps;
