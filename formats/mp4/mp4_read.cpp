@@ -104,8 +104,8 @@ HRESULT ReadLayout(FileLayer& layer, FileHandle handle, const wmeditor::FileStat
         if (FAILED(hr)) return claimed ? hr : (hr == WMED_E_DAMAGED ? WMED_E_NOT_ASF : hr);
         if (read == AtomRead::End) break;
         if (at == 0) {
-            if (read != AtomRead::Ok || !MayBegin(atom.type)) return WMED_E_NOT_ASF;
-            claimed = atom.type == kFtyp;
+            claimed = read != AtomRead::End && atom.type == kFtyp;
+            if (!claimed && (read != AtomRead::Ok || !MayBegin(atom.type))) return WMED_E_NOT_ASF;
         }
         if (read == AtomRead::Damaged) return claimed ? WMED_E_DAMAGED : WMED_E_NOT_ASF;
         if (layout->top.size() == kMaxTopAtoms) return claimed ? WMED_E_LIMIT : WMED_E_NOT_ASF;

@@ -138,7 +138,7 @@ private:
         std::size_t chosen = count;
         if (last + 1 < count && fits(last + 1)) chosen = last + 1;
         else if (first > 0 && fits(first - 1)) chosen = first - 1;
-        if (chosen == count && change <= -8 && node.level == Level::Meta) {
+        if (chosen == count && change <= -8) {
             Atom atom;
             atom.type = kFree;
             atom.headerBytes = 8;

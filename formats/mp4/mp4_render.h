@@ -1,10 +1,14 @@
 // The held bytes rendered again with new values. A value of another length
 // changes the size of its data atom and of every atom around it; the change is
 // given to a free atom as near as can be, so that the bytes keep their length:
-// in the meta that holds the ilst (a free atom grown or shrunk, or a new one
-// added when 8 bytes or more are freed), else in udta, else in moov, else in a
-// free atom of the file's top level beside moov. Free atoms that change hold
-// zero bytes.
+// in the meta that holds the ilst, else in udta, else in moov, else at the
+// file's top level beside moov (held only when it is needed). At each of
+// these a free atom beside the changed one is grown or shrunk; else, when 8
+// bytes or more are freed, a new one is added after it; else the nearest other
+// free atom there takes the change. Fewer than 8 bytes freed with no free
+// atom to grow go up to the next level. A free atom that changes keeps the
+// bytes the file has where it lay over free bytes before, and holds zero
+// bytes elsewhere.
 #pragma once
 
 #include <cstdint>
