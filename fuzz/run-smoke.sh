@@ -2,7 +2,8 @@
 # The fuzz smoke run for CI (about two minutes): builds the libFuzzer targets
 # and runs them side by side, FUZZ_SECONDS each (default 60), over the seeds
 # and the real files that ctest makes (FUZZ_FIXTURES, default build/real_files);
-# the ID3v2 target over its own seeds (fuzz/corpus-id3) and dictionary.
+# the ID3v2 and MP4 targets over their own seeds (fuzz/corpus-id3,
+# fuzz/corpus-mp4) and dictionaries.
 # Fails on any crash, sanitizer report, leak or timeout; the failing input is
 # kept in build-fuzz/smoke/<target>/.
 set -euo pipefail
@@ -19,9 +20,12 @@ for exe in "$build"/fuzz/fuzz_*; do
   work="$build/smoke/$name"
   rm -rf "$work"
   mkdir -p "$work/corpus"
-  if [ "$name" = fuzz_id3 ]; then
-    cp fuzz/corpus-id3/* "$work/corpus"/
-    dict=fuzz/id3.dict
+  # A format's own target takes its own seeds and dictionary
+  # (fuzz/corpus-id3 and fuzz/id3.dict for fuzz_id3, and so on).
+  format=${name#fuzz_}
+  if [ -d "fuzz/corpus-$format" ] && [ -f "fuzz/$format.dict" ]; then
+    cp fuzz/corpus-"$format"/* "$work/corpus"/
+    dict=fuzz/$format.dict
   else
     fuzz/seed-corpus.sh "$work/corpus" ${FUZZ_FIXTURES:-build/real_files} >/dev/null
     dict=fuzz/asf.dict
