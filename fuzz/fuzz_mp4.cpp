@@ -14,7 +14,7 @@
 #include "fold_to_half_width.h"
 #include "metadata_editor.h"
 #include "mp4_editor.h"
-#include "scratch.h"
+#include "input_file.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<mp4::Text> Texts(const mp4::Mp4Editor& editor) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ScratchFile file;
+    static const InputFile file;
     file.Write(data, size);
     const Bytes original(data, data + size);
 

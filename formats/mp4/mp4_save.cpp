@@ -8,6 +8,7 @@
 #include "io_failure.h"
 #include "metadata_editor.h"
 #include "mp4_read.h"
+#include "saved_file.h"
 
 namespace mp4 {
 
@@ -17,6 +18,7 @@ using wmeditor::FileLayer;
 using wmeditor::FileStat;
 using wmeditor::IoStatus;
 using wmeditor::kNoHandle;
+using wmeditor::WriteWhole;
 
 namespace {
 
@@ -54,15 +56,6 @@ HRESULT OpenUnchanged(FileLayer& layer, const HeldFile& file, Bytes* readBack, F
         *handle = kNoHandle;
     }
     return hr;
-}
-
-// A short write is a full disk: a regular file takes every byte otherwise.
-IoStatus WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset,
-                    const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    const IoStatus status = layer.WriteAt(handle, offset, data, size, &done);
-    if (status != IoStatus::Ok) return status;
-    return done == size ? IoStatus::Ok : IoStatus::NoSpace;
 }
 
 IoStatus CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset,
