@@ -93,7 +93,7 @@ class BadFile : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadFile, IsRefusedAtOpenAndKeepsItsBytes) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, GetParam().file);
     std::string problem;
     EXPECT_EQ(FoldSession(path, GetParam().file, &problem), GetParam().open);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4, BadFile, testing::ValuesIn(BadCases()),
 TEST(Mp4BadInput, ZeroBytesAtTheEndOfAContainerAreItsEnd) {
     // QuickTime ends a udta with a 32-bit zero.
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     const Bytes file = FileWithUdta(Cat({Meta(Ilst(Item("\xA9nam", {Data(1, Text(kWide))}))), Bytes(4, 0)}));
     WriteFile(path, file);
     std::string problem;
@@ -121,7 +121,7 @@ TEST(Mp4BadInput, SweepOfTruncationsAndChangedBytes) {
     const Bytes original = mp4test::BuildFile(
         layout, {Item("\xA9nam", {Data(1, Text(kWide))}), Item("aART", {Data(1, Text(kWide)), Data(1, Text("x"))})});
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     int files = 0, refused = 0, saved = 0;
     auto one = [&](const Bytes& file) {
         WriteFile(path, file);
@@ -147,7 +147,7 @@ TEST(Mp4BadInput, SweepOfTruncationsAndChangedBytes) {
 
 TEST(Mp4BadInput, LimitsHoldAtTheirEdges) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     // moov's children: at the limit, and one past it.
     for (const std::size_t count : {mp4::kMaxMoovChildren, mp4::kMaxMoovChildren + 1}) {
         Bytes children;
@@ -186,17 +186,17 @@ TEST(Mp4BadInput, LimitsHoldAtTheirEdges) {
 
 TEST(Mp4BadInput, FoldersAndFifosAreNotRegularFiles) {
     TempFolder dir;
-    const auto fifo = dir / "pipe.m4a";
+    const auto fifo = dir.File("pipe.m4a");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     mp4::Mp4Editor editor;
     EXPECT_EQ(editor.Open(Wide(fifo).c_str()), WMED_E_NOT_REGULAR_FILE);
     EXPECT_EQ(editor.Open(Wide(dir.path()).c_str()), WMED_E_NOT_REGULAR_FILE);
-    EXPECT_EQ(editor.Open(Wide(dir / "absent.m4a").c_str()), WMED_E_CANNOT_READ);
+    EXPECT_EQ(editor.Open(Wide(dir.File("absent.m4a")).c_str()), WMED_E_CANNOT_READ);
 }
 
 TEST(Mp4BadInput, ValuesThatAreNotTextAreNotChanged) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     const Bytes file = FileWithItems(Cat({
         Item("\xA9nam", {Data(1, Bytes{0xEF, 0xBC})}),          // cut UTF-8
         Item("\xA9" "alb", {Data(1, Bytes{0xC0, 0xAF})}),       // overlong

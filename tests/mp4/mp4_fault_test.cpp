@@ -64,7 +64,7 @@ struct CleanSave {
 
 CleanSave SaveCleanly(const Scenario& scenario) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, scenario.original);
     FaultLayer layer;
     mp4::Mp4Editor editor(layer);
@@ -82,7 +82,7 @@ std::vector<std::string> Strays(const TempFolder& dir) {
 
 std::string SaveWithFault(const Scenario& scenario, const CleanSave& clean, std::size_t step, Fault fault) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, scenario.original);
     FaultLayer layer;
     mp4::Mp4Editor editor(layer);
@@ -136,7 +136,7 @@ TEST_P(Mp4Faults, EveryFaultAtEveryStepLeavesTheOldFileOrTheNewOne) {
 TEST_P(Mp4Faults, AFaultWhileOpeningLeavesTheFileAlone) {
     const Scenario& scenario = GetParam();
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, scenario.original);
     FaultLayer probe;
     std::vector<Op> steps;
@@ -173,7 +173,7 @@ TEST_P(Mp4Faults, AKillAtEveryStepLeavesAWholeFile) {
             const Op op = clean.steps[step];
             if (stop == Fault::StopMidway && !rewrite && (op == Op::WriteAt || op == Op::CopyRange)) continue;
             TempFolder dir;
-            const auto path = dir / "a.m4a";
+            const auto path = dir.File("a.m4a");
             WriteFile(path, scenario.original);
             const pid_t child = fork();
             if (child == 0) {
@@ -231,7 +231,7 @@ TEST(Mp4ChangedOnDisk, TheSaveIsRefusedAndWritesNothing) {
     for (const Scenario& scenario : Scenarios())
         for (const Change& change : changes) {
             TempFolder dir;
-            const auto path = dir / "a.m4a";
+            const auto path = dir.File("a.m4a");
             WriteFile(path, scenario.original);
             mp4::Mp4Editor editor;
             ASSERT_TRUE(OpenAndFold(editor, path));

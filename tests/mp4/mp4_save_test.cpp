@@ -69,7 +69,7 @@ class SavePath : public testing::TestWithParam<SaveCase> {};
 TEST_P(SavePath, KeepsEverythingButTheFoldedValues) {
     const SaveCase& c = GetParam();
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     const mp4test::Bytes original = mp4test::BuildFile(c.layout, Items(c.title));
     WriteFile(path, original);
 
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4, SavePath, testing::ValuesIn(kCases),
 
 TEST(Mp4Save, FragmentedFileWithNoRoomIsLeftAsItIs) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     Layout layout;
     layout.fragmented = layout.moovFirst = true;
     const mp4test::Bytes original = mp4test::BuildFile(layout, Items(kShort));
@@ -140,7 +140,7 @@ TEST(Mp4Save, FragmentedFileWithNoRoomIsLeftAsItIs) {
 
 TEST(Mp4Save, NothingChangedWritesNothing) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     const mp4test::Bytes original = mp4test::BuildFile(Layout(), Items("TITLE"));
     WriteFile(path, original);
     FaultLayer layer;
@@ -162,7 +162,7 @@ TEST(Mp4Save, GrowthTakesRoomFromAFreeAtomOrRewrites) {
     const WCHAR longer[] = u"A much longer title than before";
     for (const bool room : {true, false}) {
         TempFolder dir;
-        const auto path = dir / "a.m4a";
+        const auto path = dir.File("a.m4a");
         Layout layout;
         layout.moovFirst = true;
         layout.freeAfterIlst = room ? 64 : 0;

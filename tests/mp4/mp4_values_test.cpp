@@ -35,7 +35,7 @@ Bytes TwoCopies(bool moovToEnd) {
 
 TEST(Mp4Values, EveryDataAtomOfEveryIlstWithItsItemCopyAndType) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, TwoCopies(false));
     mp4::Mp4Editor editor;
     ASSERT_EQ(editor.Open(Wide(path).c_str()), S_OK);
@@ -60,7 +60,7 @@ TEST(Mp4Values, EveryDataAtomOfEveryIlstWithItsItemCopyAndType) {
 TEST(Mp4Values, EveryCopyIsFoldedAndSaved) {
     for (const bool toEnd : {false, true}) {
         TempFolder dir;
-        const auto path = dir / "a.m4a";
+        const auto path = dir.File("a.m4a");
         const Bytes original = TwoCopies(toEnd);
         WriteFile(path, original);
         mp4::Mp4Editor editor;
@@ -81,7 +81,7 @@ TEST(Mp4Values, EveryCopyIsFoldedAndSaved) {
 
 TEST(Mp4Values, SetTextRefusesWhatItsEncodingCannotHold) {
     TempFolder dir;
-    const auto path = dir / "a.m4a";
+    const auto path = dir.File("a.m4a");
     WriteFile(path, TwoCopies(false));
     mp4::Mp4Editor editor;
     ASSERT_EQ(editor.Open(Wide(path).c_str()), S_OK);
