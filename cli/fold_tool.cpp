@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -26,7 +29,7 @@ constexpr std::size_t kSmallestRing = 4096;
 constexpr unsigned kPublishEvery = 16;
 
 unsigned WorkerCount(const Options& options) {
-    return options.jobs ? options.jobs : std::max(std::thread::hardware_concurrency(), 1u);
+    return options.jobs ? options.jobs : UsableCores();
 }
 
 class Editors {
@@ -46,6 +49,32 @@ public:
 
 private:
     std::vector<IWMMetadataEditor*> editors_;
+};
+
+// The workers' threads, started from any thread, joined by the walk's.
+class Crew {
+public:
+    void Start(std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads_.emplace_back(std::move(work));
+    }
+    // A thread is started only by the walk or by a running worker, so once
+    // every thread listed has ended, none is left to start another.
+    void JoinAll() {
+        for (std::size_t i = 0;; ++i) {
+            std::thread* thread;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (i == threads_.size()) return;
+                thread = &threads_[i];
+            }
+            thread->join();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::thread> threads_; // a deque keeps each in place as it grows
 };
 
 // The walk's files into the ring's slots.
@@ -74,10 +103,12 @@ private:
     unsigned unpublished_ = 0;
 };
 
-void RunWorker(WorkRing& ring, IWMMetadataEditor* editor, const FoldSettings& settings) {
+void RunWorker(WorkRing& ring, unsigned worker, IWMMetadataEditor* editor,
+               const FoldSettings& settings) {
+    TakeOwnFileTable();
     auto buffers = std::make_unique<WorkerBuffers>();
     WorkRing::Range range;
-    while (ring.Take(&range)) {
+    while (ring.Take(worker, &range)) {
         std::size_t processed = 0;
         // A stop lets the file in hand finish, and leaves the rest.
         for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
@@ -147,16 +178,18 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         },
         [] { return StopRequest() != 0; });
 
-    // The workers start on the first files the walk finds; the walk runs on
-    // this thread.
-    std::vector<std::thread> running;
-    running.reserve(workers);
-    for (unsigned worker = 0; worker < workers; ++worker)
-        running.emplace_back(RunWorker, std::ref(ring), editors[worker], std::cref(settings));
+    // The walk runs on this thread; a worker's thread starts when the ring
+    // first needs it.
+    Crew crew;
+    ring.StartWorkers([&](unsigned worker) {
+        crew.Start([&ring, worker, &editors, &settings] {
+            RunWorker(ring, worker, editors[worker], settings);
+        });
+    });
     RingFiller filler(ring);
     WalkPaths(options.paths, filler);
     ring.Close();
-    for (std::thread& thread : running) thread.join();
+    crew.JoinAll();
 
     const int signal = StopRequest();
     output.Finish(ring.Stopped());

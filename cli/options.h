@@ -21,7 +21,7 @@ struct Options {
     bool hasFilesFrom = false;
     bool nulSeparated = false;
     std::vector<std::filesystem::path> tags; // more names to fold (--tag), as given
-    unsigned jobs = 0; // 0: one per core
+    unsigned jobs = 0; // 0: one per core the process may use
     std::vector<std::filesystem::path> paths;
 };
 

@@ -122,6 +122,16 @@ std::filesystem::path PathFromListEntry(std::string_view bytes);
 std::FILE* OpenForReading(const std::filesystem::path& file);
 std::FILE* OpenStandardInputBinary();
 
+// The cores this process may run on: those of its CPU affinity, and no more
+// than its control groups' CPU quota allows (Linux); at least 1.
+unsigned UsableCores();
+
+// Gives the calling thread a table of open files of its own (on Linux), so
+// that the opens and closes of many workers do not wait on one lock. Files
+// that the thread opens from then on are its own; those open before stay
+// shared.
+void TakeOwnFileTable();
+
 // True if the standard error stream is a terminal (for the progress line).
 bool StderrIsTerminal();
 

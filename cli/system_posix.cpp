@@ -1,10 +1,12 @@
 #include "system.h"
 
+#include "cpu_quota.h"
 #include "mount_info.h"
 #include "native_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause) {
     struct stat info;
@@ -211,6 +215,35 @@ std::FILE* OpenForReading(const std::filesystem::path& file) {
 }
 
 std::FILE* OpenStandardInputBinary() { return stdin; }
+
+unsigned UsableCores() {
+    unsigned cores = 0;
+#ifdef __linux__
+    // A mask large enough for the system's CPUs, grown while it is too small.
+    for (std::size_t count = 1024; count <= (1u << 20) && !cores; count *= 2) {
+        std::vector<cpu_set_t> mask(count / CPU_SETSIZE);
+        const std::size_t bytes = mask.size() * sizeof(cpu_set_t);
+        if (::sched_getaffinity(0, bytes, mask.data()) == 0) {
+            cores = static_cast<unsigned>(CPU_COUNT_S(bytes, mask.data()));
+            break;
+        }
+        if (errno != EINVAL) break;
+    }
+#endif
+    if (!cores) cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    const unsigned limit = CgroupCoreLimit();
+    if (limit && limit < cores) cores = limit;
+#endif
+    return cores ? cores : 1;
+}
+
+void TakeOwnFileTable() {
+#ifdef __linux__
+    // Where it is refused (a sandbox), the thread shares the table as before.
+    ::unshare(CLONE_FILES);
+#endif
+}
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <thread>
 
 PathKind LookUp(const NativeChar* path, FileIdentity* identity, int* cause) {
     const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -140,6 +141,18 @@ std::FILE* OpenStandardInputBinary() {
     _setmode(_fileno(stdin), _O_BINARY);
     return stdin;
 }
+
+unsigned UsableCores() {
+    DWORD_PTR process = 0, system = 0;
+    unsigned cores = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process; process &= process - 1) ++cores;
+    if (!cores) cores = std::thread::hardware_concurrency();
+    return cores ? cores : 1;
+}
+
+// The process's handle table takes no lock that the workers would wait on.
+void TakeOwnFileTable() {}
 
 bool StderrIsTerminal() {
     DWORD mode;

@@ -3,24 +3,36 @@
 
     fold_bench.py --fold build/cli/tarnwick-fold --safe-bound PROGRAM
                   [--lower-bound PROGRAM] [--pass-driver PROGRAM] [--baseline OTHER]
-                  [--files 10000 --files 50000] [--jobs 1,2,4,8,CORES]
+                  [--files 10000 --files 50000] [--nested 40000]
+                  [--jobs 1,2,4,8,CORES,2xCORES] [--processes 8] [--modes real,dry]
                   [--rounds 5] [--cold] [--work DIR]
 
-The library: FILES real .wma files (made by ffmpeg through asf_fixtures), half
-of them needing the fold, 100 to a folder. Before every timed run the files
-that a run folds are copied back from the template (in place, so the layout on
-the disk stays the same), everything is synced, and, warm, every file is read
-once; with --cold the page cache is dropped instead (this needs root).
+Two libraries of FILES real .wma files (made by ffmpeg through asf_fixtures),
+half of them needing the fold: the flat one (--files) with 100 files to a
+folder, and the nested one (--nested) laid out as music libraries are, 320
+files to an album folder, 10 albums to an artist folder (40,000 files: 125
+folders two levels deep). CORES is the number of CPUs this process may use,
+so that under `taskset -c 0,1` the runs are those of a two-core machine.
+Before every timed real run the files that a run folds are copied back from
+the template (in place, so the layout on the disk stays the same),
+everything is synced, and, warm, every file is read once; with --cold the
+page cache is dropped instead (this needs root). Dry runs (-n) change
+nothing: the files are read once before each round.
 
 Each round runs every contender once, the order reversed every other round,
 so that the two sides of each ratio ran next to each other. For each N of
 --jobs: `tarnwick-fold -j N` against `safe_bound -t N` (N threads taking the
-files from one shared counter). The dialog's batch pass (one editor) and the
-raw-I/O bound run on one thread; --baseline runs another build of
-tarnwick-fold beside it at each N. Figures are medians over the rounds; a ratio
-is the median of the rounds' ratios (min-max beside it). Peak memory is GNU
-time's maximum resident size. The first round checks that every contender
-folded exactly the files it should, to the same bytes.
+files from one shared counter), and tarnwick-fold without -j (its default).
+For each N of --processes: N processes of the safe bound, each over its own
+share of the files (`safe_bound -p N`), against `tarnwick-fold -j N`. Every
+tarnwick-fold run is also set against the best -j of its library and mode
+(the one with the least median time). The dialog's batch pass (one editor)
+and the raw-I/O bound run on one thread; --baseline runs another build of
+tarnwick-fold beside it at each N. Figures are medians over the rounds; a
+ratio is the median of the rounds' ratios (min-max beside it). Peak memory
+is GNU time's maximum resident size. The first round checks that every
+contender folded exactly the files it should, to the same bytes, and that a
+dry run changed none.
 """
 
 import argparse
@@ -36,21 +48,31 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "tests", "fixtures"))
 import asf_fixtures  # noqa: E402
 
-PER_FOLDER = 100
+PER_FOLDER = 100          # the flat library
+PER_ALBUM, ALBUMS = 320, 10  # the nested one: artist/album/track
 TIME = "/usr/bin/time"  # GNU time (Debian package "time")
+
+
+def library_name(i, nested):
+    if nested:
+        album = i // PER_ALBUM
+        return os.path.join("artist%02d" % (album // ALBUMS), "album%02d" % (album % ALBUMS),
+                            "track%05d.wma" % i)
+    return os.path.join("album%03d" % (i // PER_FOLDER), "track%05d.wma" % i)
 
 
 class Library:
     """The template and the library the runs fold, with the means to restore it."""
 
-    def __init__(self, work, files):
+    def __init__(self, work, files, nested):
         maker = asf_fixtures.Maker(os.path.join(work, "made-%d" % files))
         self.folded_source = maker.make(asf_fixtures.fixture("ffmpeg_fullwidth.wma"))
         self.clean_source = maker.make(asf_fixtures.fixture("ffmpeg_clean.wma"))
-        self.root = os.path.join(work, "library-%d" % files)
+        self.nested = nested
+        self.root = os.path.join(work, "library-%s-%d" % ("nested" if nested else "flat", files))
         self.names, self.to_fold = [], []
         for i in range(files):
-            name = os.path.join("album%03d" % (i // PER_FOLDER), "track%05d.wma" % i)
+            name = library_name(i, nested)
             self.names.append(name)
             if i % 2 == 0:
                 self.to_fold.append(name)
@@ -58,25 +80,35 @@ class Library:
             shutil.rmtree(self.root)
         for i, name in enumerate(self.names):
             path = os.path.join(self.root, name)
-            if i % PER_FOLDER == 0:
-                os.makedirs(os.path.dirname(path))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             shutil.copyfile(self.folded_source if i % 2 == 0 else self.clean_source, path)
         with open(self.folded_source, "rb") as f:
             self.before = f.read()
         self.after = None  # the folded bytes, from the first checked run
         self.size = len(self.before)
+        self.folders = len({os.path.dirname(name) for name in self.names})
+
+    def describe(self):
+        if self.nested:
+            return "nested: %d folders two levels deep, %d files to a folder" % (
+                self.folders, PER_ALBUM)
+        return "flat: %d folders of %d files" % (self.folders, PER_FOLDER)
+
+    def warm(self, cold):
+        if cold:
+            os.sync()
+            with open("/proc/sys/vm/drop_caches", "w") as f:
+                f.write("3\n")
+            return
+        for name in self.names:
+            with open(os.path.join(self.root, name), "rb") as f:
+                f.read()
 
     def restore(self, cold):
         for name in self.to_fold:
             shutil.copyfile(self.folded_source, os.path.join(self.root, name))
         os.sync()
-        if cold:
-            with open("/proc/sys/vm/drop_caches", "w") as f:
-                f.write("3\n")
-        else:
-            for name in self.names:
-                with open(os.path.join(self.root, name), "rb") as f:
-                    f.read()
+        self.warm(cold)
 
     def check(self, label):
         """Every file to fold folded to the same bytes, every other file as it was."""
@@ -92,6 +124,14 @@ class Library:
                 self.after = data
             if data == self.before or data != self.after:
                 raise RuntimeError("%s did not fold %s as the others did" % (label, name))
+
+    def check_unchanged(self, label):
+        """A dry run left every file as it was."""
+        clean = open(self.clean_source, "rb").read()
+        for i, name in enumerate(self.names):
+            with open(os.path.join(self.root, name), "rb") as f:
+                if f.read() != (self.before if i % 2 == 0 else clean):
+                    raise RuntimeError("%s (a dry run) changed %s" % (label, name))
 
 
 def timed(command, cwd):
@@ -120,16 +160,29 @@ class Contender:
         self.seconds, self.peaks = [], []
 
 
-def contenders(args, names, jobs):
+def contenders(args, names, jobs, dry):
     found = []
+    flags = ["-q", "-n"] if dry else ["-q"]
     for n in jobs:
-        found.append(Contender(("safe", n), "safe bound, %d thread%s" % (n, "s" * (n > 1)),
-                               [args.safe_bound, "-t", str(n)] + names))
+        if not dry:
+            found.append(Contender(("safe", n), "safe bound, %d thread%s" % (n, "s" * (n > 1)),
+                                   [args.safe_bound, "-t", str(n)] + names))
         found.append(Contender(("fold", n), "tarnwick-fold -j %d" % n,
-                               [args.fold, "-q", "-j", str(n), "."]))
+                               [args.fold] + flags + ["-j", str(n), "."]))
         if args.baseline:
             found.append(Contender(("baseline", n), "baseline -j %d" % n,
-                                   [args.baseline, "-q", "-j", str(n), "."]))
+                                   [args.baseline] + flags + ["-j", str(n), "."]))
+    found.append(Contender(("fold", "default"), "tarnwick-fold (default -j)",
+                           [args.fold] + flags + ["."]))
+    if args.baseline:
+        found.append(Contender(("baseline", "default"), "baseline (default -j)",
+                               [args.baseline] + flags + ["."]))
+    if dry:
+        return found
+    for n in args.processes:
+        if n in jobs:
+            found.append(Contender(("procs", n), "safe bound, %d processes" % n,
+                                   [args.safe_bound, "-p", str(n)] + names))
     if args.pass_driver:
         found.append(Contender(("pass", 1), "the dialog's batch pass", [args.pass_driver] + names))
     if args.lower_bound:
@@ -142,39 +195,62 @@ def ratio_text(ours, bound, goal):
     median = statistics.median(ratios)
     return median, "%.2fx (%.2f-%.2f)%s" % (
         median, min(ratios), max(ratios),
-        "" if goal is None else "  goal >= %.1fx: %s" % (goal, "met" if median >= goal else "MISSED"))
+        "" if goal is None else "  goal >= %.2fx: %s" % (goal, "met" if median >= goal else "MISSED"))
 
 
 def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-def bench(library, args, jobs, cold):
-    runs = contenders(args, library.names, jobs)
+def bench(library, args, jobs, cold, dry, cores):
+    runs = contenders(args, library.names, jobs, dry)
+    if dry:  # as a real run left them: every file as made
+        library.restore(cold)
     for round_ in range(args.rounds):
         order = runs if round_ % 2 == 0 else list(reversed(runs))
+        if dry and not cold:
+            library.warm(cold)
         for c in order:
-            library.restore(cold)
+            if dry:
+                if cold:
+                    library.warm(cold)
+            else:
+                library.restore(cold)
             seconds, kib = timed(c.command, library.root)
             if round_ == 0:
-                library.check(c.label)
+                if dry:
+                    library.check_unchanged(c.label)
+                else:
+                    library.check(c.label)
             c.seconds.append(seconds)
             c.peaks.append(kib)
     n = len(library.names)
     by_key = {c.key: c for c in runs}
-    print("  %-28s %10s %9s %10s   %s" % ("contender", "files/s", "us/file", "peak MiB",
-                                          "against the safe bound, same threads"))
+    folds = [c for c in runs if c.key[0] == "fold"]
+    best = min(folds, key=lambda c: statistics.median(c.seconds))
+    print("  %-28s %10s %9s %9s   %-34s %s" % (
+        "contender", "files/s", "us/file", "peak MiB", "against the best -j (%s)" % best.label[14:],
+        "" if dry else "against the safe bound, same threads or processes"))
     for c in runs:
         seconds = statistics.median(c.seconds)
-        against = ""
         kind, threads = c.key
-        if kind != "safe":
-            goal = None if cold or kind in ("raw", "baseline") else 0.9 if threads == 1 else 0.8
+        against_best = against = ""
+        if kind in ("fold", "baseline"):
+            goal = None
+            if kind == "fold" and not cold:
+                goal = 0.95 if threads == "default" else 0.85 if threads == 2 * cores else None
+            _, against_best = ratio_text(c, best, goal)
+        if not dry and kind not in ("safe", "procs") and threads != "default":
+            goal = None if cold or kind in ("raw", "baseline") else 0.92 if threads == 1 else 0.8
             _, against = ratio_text(c, by_key[("safe", threads)], goal)
+            if kind == "fold" and ("procs", threads) in by_key:
+                _, procs = ratio_text(c, by_key[("procs", threads)], None if cold else 0.9)
+                against += "; processes %s" % procs
             if cold and kind in ("fold", "baseline"):
                 against += "  (cold: at the disk's limit, no goal)"
-        print("  %-28s %10.0f %9.2f %10.1f   %s" % (c.label, n / seconds, seconds / n * 1e6,
-                                                  max(c.peaks) / 1024.0, against))
+        print("  %-28s %10.0f %9.2f %9.1f   %-34s %s" % (
+            c.label, n / seconds, seconds / n * 1e6, max(c.peaks) / 1024.0, against_best,
+            against))
         sys.stdout.flush()
     return {c.key: (n / statistics.median(c.seconds), max(c.peaks) / 1024.0) for c in runs}
 
@@ -190,9 +266,18 @@ def main():
                         help="another build of tarnwick-fold, run beside it at each -j "
                              "(for figures before and after a change)")
     parser.add_argument("--files", type=int, action="append",
-                        help="files in the library (repeatable; default 10000 and 50000)")
+                        help="files in a flat library (repeatable; by default 10000 and "
+                             "50000, unless only --nested is given)")
+    parser.add_argument("--nested", type=int, action="append",
+                        help="files in a nested library (repeatable; by default 40000, "
+                             "unless only --files is given)")
     parser.add_argument("--jobs", help="the N to compare, comma-separated "
-                                       "(default 1,2,4,8 and the core count)")
+                                       "(default 1,2,4,8, the core count and twice that)")
+    parser.add_argument("--processes", default="8",
+                        help="the N at which N processes of the safe bound run too "
+                             "(comma-separated, default 8; each must be one of --jobs)")
+    parser.add_argument("--modes", default="real,dry",
+                        help="real runs, dry runs (-n) or both (default real,dry)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--cold", action="store_true",
                         help="also a cold-cache run at -j 1 and -j 8 (drops the page cache)")
@@ -201,32 +286,46 @@ def main():
     for tool in ("fold", "baseline", "safe_bound", "lower_bound", "pass_driver"):
         if getattr(args, tool):  # the runs start inside the library
             setattr(args, tool, os.path.abspath(getattr(args, tool)))
-    cores = os.cpu_count()
-    jobs = sorted({int(j) for j in args.jobs.split(",")} if args.jobs else {1, 2, 4, 8, cores})
-    counts = args.files or [10000, 50000]
+    cores = len(os.sched_getaffinity(0))
+    jobs = sorted({int(j) for j in args.jobs.split(",")} if args.jobs
+                  else {1, 2, 4, 8, cores, 2 * cores})
+    args.processes = [int(p) for p in args.processes.split(",") if p]
+    modes = [m for m in args.modes.split(",") if m]
+    if not modes or any(m not in ("real", "dry") for m in modes):
+        parser.error("--modes takes real, dry or both")
+    libraries = [(n, False) for n in args.files or []] + [(n, True) for n in args.nested or []]
+    if not libraries:
+        libraries = [(10000, False), (50000, False), (40000, True)]
 
     work = args.work or tempfile.mkdtemp(prefix="fold-bench-")
     os.makedirs(work, exist_ok=True)
     started = time.monotonic()
     try:
-        print("tarnwick-fold against the safe lower bound: %d cores, %d rounds, "
-              "load average at the start %s" % (cores, args.rounds, load()))
+        print("tarnwick-fold against the safe lower bound: %d usable cores of %d, %d rounds, "
+              "load average at the start %s" % (cores, os.cpu_count(), args.rounds, load()))
         memory = {}
-        for files in counts:
-            library = Library(work, files)
-            print("\n%d small files (%d bytes each, half needing the fold), warm cache"
-                  % (files, library.size))
-            memory[files] = bench(library, args, jobs, cold=False)
-            if args.cold:
-                print("\n%d files, cold cache (dropped before every run)" % files)
-                bench(library, args, [j for j in (1, 8) if j in jobs] or jobs[:1], cold=True)
+        for files, nested in libraries:
+            library = Library(work, files, nested)
+            for mode in modes:
+                dry = mode == "dry"
+                print("\n%d small files (%d bytes each, half needing the fold), %s, %s, "
+                      "warm cache (load %s)" % (files, library.size, library.describe(),
+                                                "dry runs (-n)" if dry else "real runs", load()))
+                figures = bench(library, args, jobs, cold=False, dry=dry, cores=cores)
+                if not dry and not nested:
+                    memory[files] = figures
+                if args.cold:
+                    print("\n%d files, %s, %s, cold cache (dropped before every run)"
+                          % (files, library.describe(), mode))
+                    bench(library, args, [j for j in (1, 8) if j in jobs] or jobs[:1], cold=True,
+                          dry=dry, cores=cores)
             shutil.rmtree(library.root)
-        if len(counts) > 1:
-            print("\npeak memory of tarnwick-fold by the number of files:")
+        if len(memory) > 1:
+            print("\npeak memory of tarnwick-fold by the number of files (flat, real runs):")
             for n in jobs:
                 print("  -j %-3d %s" % (n, ", ".join(
                     "%d files: %.1f MiB" % (files, memory[files][("fold", n)][1])
-                    for files in counts)))
+                    for files in sorted(memory))))
         print("\nload average at the end %s; the run took %.0f s"
               % (load(), time.monotonic() - started))
     finally:

@@ -1,5 +1,6 @@
 #include "bound_runner.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,10 +38,13 @@ std::size_t ReadHeader(int fd, std::uint8_t* header) {
 int RunOverFiles(int argc, char** argv, FoldOne fold) {
     int first = 1;
     unsigned threads = 1;
+    unsigned processes = 1;
     std::size_t batch = 1;
     while (first + 1 < argc && argv[first][0] == '-') {
         if (!std::strcmp(argv[first], "-t")) {
             threads = static_cast<unsigned>(std::atoi(argv[first + 1]));
+        } else if (!std::strcmp(argv[first], "-p")) {
+            processes = static_cast<unsigned>(std::atoi(argv[first + 1]));
         } else if (!std::strcmp(argv[first], "-b")) {
             batch = static_cast<std::size_t>(std::atoi(argv[first + 1]));
         } else {
@@ -48,10 +52,27 @@ int RunOverFiles(int argc, char** argv, FoldOne fold) {
         }
         first += 2;
     }
-    if (threads < 1 || batch < 1 || first >= argc) return 2;
+    if (threads < 1 || processes < 1 || batch < 1 || first >= argc) return 2;
 
-    char** const files = argv + first;
-    const std::size_t count = static_cast<std::size_t>(argc - first);
+    // With -p, each process takes its own share of the files, one after
+    // another on the command line; this one the first.
+    char** files = argv + first;
+    std::size_t count = static_cast<std::size_t>(argc - first);
+    std::vector<pid_t> children;
+    const std::size_t all = count;
+    unsigned share = 0;
+    for (unsigned p = 1; p < processes; ++p) {
+        const pid_t child = fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+            share = p;
+            children.clear();
+            break;
+        }
+        children.push_back(child);
+    }
+    files += all * share / processes;
+    count = all * (share + 1) / processes - all * share / processes;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
@@ -68,6 +89,11 @@ int RunOverFiles(int argc, char** argv, FoldOne fold) {
     for (unsigned t = 1; t < threads; ++t) running.emplace_back(work);
     work();
     for (std::thread& thread : running) thread.join();
+    for (const pid_t child : children) {
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status))
+            failed = true;
+    }
     return failed ? 1 : 0;
 }
 

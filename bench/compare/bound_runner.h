@@ -1,6 +1,8 @@
-// The driver of the two lower bounds: `PROGRAM [-t THREADS] [-b BATCH] FILE...`.
-// THREADS (default 1) threads take the files from one shared counter, BATCH
-// (default 1) at a time, each thread with its own page-aligned buffers.
+// The driver of the two lower bounds:
+// `PROGRAM [-t THREADS] [-p PROCESSES] [-b BATCH] FILE...`. THREADS (default 1)
+// threads take the files from one shared counter, BATCH (default 1) at a time,
+// each thread with its own page-aligned buffers. PROCESSES (default 1)
+// processes each do so over their own share of the files.
 #pragma once
 
 #include <cstddef>

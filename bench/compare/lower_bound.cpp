@@ -4,7 +4,7 @@
 // "Title", "WM/AlbumTitle" and "WM/AlbumArtist", one pwrite of the span of
 // changed bytes, close.
 //
-// Usage: lower_bound [-t THREADS] [-b BATCH] FILE...
+// Usage: lower_bound [-t THREADS] [-p PROCESSES] [-b BATCH] FILE...
 // Prints nothing. Exit status 0, or 1 if a file could not be opened or parsed
 // (it is left as it was), or 2 without files.
 #include <fcntl.h>

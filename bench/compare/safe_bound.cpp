@@ -6,7 +6,7 @@
 // compare it with the first read, one pwrite of the span of changed bytes,
 // close.
 //
-// Usage: safe_bound [-t THREADS] [-b BATCH] FILE...
+// Usage: safe_bound [-t THREADS] [-p PROCESSES] [-b BATCH] FILE...
 // Prints nothing. Exit status 0, or 1 if a file could not be opened or parsed
 // or was changed in between (it is left as it was), or 2 without files.
 #include <fcntl.h>
