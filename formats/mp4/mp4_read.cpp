@@ -24,8 +24,8 @@ bool MayBegin(std::uint32_t type) {
 
 class HeaderReader {
 public:
-    HeaderReader(FileLayer& layer, FileHandle handle, ReadWindow& window)
-        : layer_(layer), handle_(handle), window_(window) {}
+    HeaderReader(FileLayer& layer, FileHandle handle, std::uint64_t fileSize, ReadWindow& window)
+        : layer_(layer), handle_(handle), fileSize_(fileSize), window_(window) {}
 
     // Reads the header of the atom at `at` in a container that ends at `end`.
     HRESULT Header(std::uint64_t at, std::uint64_t end, bool topLevel, AtomRead* read, Atom* atom,
@@ -35,7 +35,7 @@ public:
         const std::uint8_t* p = window_.Holds(at, want);
         if (!p) {
             std::size_t have = 0;
-            const HRESULT hr = window_.Fill(layer_, handle_, at, &have);
+            const HRESULT hr = window_.Fill(layer_, handle_, at, fileSize_, &have);
             if (FAILED(hr)) return hr;
             if (have < want) return WMED_E_DAMAGED; // the file is shorter than its size said
             p = window_.Holds(at, want);
@@ -48,8 +48,25 @@ public:
 private:
     FileLayer& layer_;
     FileHandle handle_;
+    std::uint64_t fileSize_;
     ReadWindow& window_;
 };
+
+// The headers of moov's children.
+HRESULT ReadChildren(HeaderReader& reader, const Atom& moov, std::vector<Atom>* children) {
+    for (std::uint64_t at = moov.body(); at < moov.end();) {
+        AtomRead read;
+        Atom atom;
+        const HRESULT hr = reader.Header(at, moov.end(), false, &read, &atom);
+        if (FAILED(hr)) return hr;
+        if (read == AtomRead::Damaged) return WMED_E_DAMAGED;
+        if (read == AtomRead::End) break;
+        if (children->size() == kMaxMoovChildren) return WMED_E_LIMIT;
+        children->push_back(atom);
+        at = atom.end();
+    }
+    return S_OK;
+}
 
 } // namespace
 
@@ -59,7 +76,8 @@ const std::uint8_t* ReadWindow::Holds(std::uint64_t offset, std::size_t size) co
     return page_ + (offset - start_);
 }
 
-HRESULT ReadWindow::Fill(FileLayer& layer, FileHandle handle, std::uint64_t offset, std::size_t* have) {
+HRESULT ReadWindow::Fill(FileLayer& layer, FileHandle handle, std::uint64_t offset,
+                         std::uint64_t fileSize, std::size_t* have) {
     constexpr std::size_t kPage = 4096;
     if (buffer_.empty()) {
         buffer_.resize(kBytes + kPage - 1);
@@ -67,7 +85,9 @@ HRESULT ReadWindow::Fill(FileLayer& layer, FileHandle handle, std::uint64_t offs
         page_ = buffer_.data() + ((kPage - at % kPage) % kPage);
     }
     have_ = 0;
-    const IoStatus read = ReadFully(layer, handle, offset, page_, kBytes, have);
+    const std::uint64_t left = offset < fileSize ? fileSize - offset : 0;
+    const std::size_t want = left < kBytes ? static_cast<std::size_t>(left) : kBytes;
+    const IoStatus read = ReadFully(layer, handle, offset, page_, want, have);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
     start_ = offset;
     have_ = *have;
@@ -92,9 +112,10 @@ HRESULT ReadLayout(FileLayer& layer, FileHandle handle, const wmeditor::FileStat
     *layout = FileLayout();
     layout->stat = stat;
     const std::uint64_t fileSize = stat.size;
-    HeaderReader reader(layer, handle, *window);
+    HeaderReader reader(layer, handle, fileSize, *window);
 
-    // The top level, up to the atom after moov.
+    // The top level, up to the atom after moov; moov's children as soon as
+    // moov is found, while the window holds its start.
     bool found = false, claimed = false;
     for (std::uint64_t at = 0; at < fileSize;) {
         AtomRead read;
@@ -115,23 +136,12 @@ HRESULT ReadLayout(FileLayer& layer, FileHandle handle, const wmeditor::FileStat
             found = claimed = true;
             layout->moov = layout->top.size() - 1;
             layout->moovHeader.assign(bytes, bytes + atom.headerBytes);
+            hr = ReadChildren(reader, atom, &layout->moovChildren);
+            if (FAILED(hr)) return hr;
         }
         at = atom.end();
     }
     if (!found) return claimed ? WMED_E_DAMAGED : WMED_E_NOT_ASF;
-
-    const Atom moov = layout->top[layout->moov];
-    for (std::uint64_t at = moov.body(); at < moov.end();) {
-        AtomRead read;
-        Atom atom;
-        const HRESULT hr = reader.Header(at, moov.end(), false, &read, &atom);
-        if (FAILED(hr)) return hr;
-        if (read == AtomRead::Damaged) return WMED_E_DAMAGED;
-        if (read == AtomRead::End) break;
-        if (layout->moovChildren.size() == kMaxMoovChildren) return WMED_E_LIMIT;
-        layout->moovChildren.push_back(atom);
-        at = atom.end();
-    }
     return S_OK;
 }
 

@@ -35,9 +35,11 @@ public:
     static constexpr std::size_t kBytes = 4096;
     // The bytes from `offset` on that the window holds, or null.
     const std::uint8_t* Holds(std::uint64_t offset, std::size_t size) const;
-    // Reads the page at `offset` into the window; *have is how many came.
+    // Reads the page at `offset` into the window, no further than `fileSize`
+    // (so that a read at the end takes no second read to meet it); *have is
+    // how many came.
     HRESULT Fill(wmeditor::FileLayer& layer, wmeditor::FileHandle handle, std::uint64_t offset,
-                 std::size_t* have);
+                 std::uint64_t fileSize, std::size_t* have);
     void Forget() { have_ = 0; }
 
 private:

@@ -4,6 +4,7 @@
 // the file.
 #include <gtest/gtest.h>
 
+#include "fault_layer.h"
 #include "metadata_editor.h"
 #include "mp4_builder.h"
 #include "mp4_session.h"
@@ -97,6 +98,40 @@ TEST(Mp4Values, SetTextRefusesWhatItsEncodingCannotHold) {
     EXPECT_EQ(editor.Close(), S_OK);
     EXPECT_EQ(editor.Close(), WMED_E_NO_FILE);
     EXPECT_EQ(editor.Flush(), WMED_E_NO_FILE);
+}
+
+} // namespace
+
+namespace {
+
+// Open reads a page at the start, a page where moov begins when it lies past
+// the first (the atom headers of the top level and of moov are found there),
+// and the udta from that page; the media data is never read.
+TEST(Mp4Values, OpenReadsAPageForTheHeadersAndNothingOfTheMedia) {
+    struct Case {
+        bool moovFirst;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, {"OpenRead", "Stat", "ReadAt", "ReadAt"}},
+        {true, {"OpenRead", "Stat", "ReadAt"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const auto path = dir.File("a.m4a");
+        mp4test::Layout layout;
+        layout.moovFirst = c.moovFirst;
+        layout.chunkBytes = 256 * 1024; // a MiB of media
+        WriteFile(path, mp4test::BuildFile(layout, {Item("\xA9nam", {Data(1, Text(kWide))})}));
+        FaultLayer layer;
+        mp4::Mp4Editor editor(layer);
+        ASSERT_EQ(editor.Open(Wide(path).c_str()), S_OK);
+        EXPECT_EQ(layer.calls, c.calls) << c.moovFirst;
+        ASSERT_EQ(editor.Values().size(), 1u);
+        layer.Reset();
+        EXPECT_EQ(editor.Close(), S_OK);
+        EXPECT_EQ(layer.calls, std::vector<std::string>{"Close"});
+    }
 }
 
 } // namespace

@@ -28,8 +28,8 @@ Bytes ChunkTable(const Layout& layout, std::uint64_t firstChunk) {
     Bytes body{0, 0, 0, 0};
     Put32(&body, layout.chunks);
     for (std::size_t i = 0; i < layout.chunks; ++i) {
-        if (layout.co64) Put64(&body, firstChunk + i * kChunkBytes);
-        else Put32(&body, firstChunk + i * kChunkBytes);
+        if (layout.co64) Put64(&body, firstChunk + i * layout.chunkBytes);
+        else Put32(&body, firstChunk + i * layout.chunkBytes);
     }
     return Atom(layout.co64 ? "co64" : "stco", body);
 }
@@ -94,7 +94,7 @@ Bytes Free(std::size_t size, std::uint8_t fill) { return Atom("free", Bytes(size
 Bytes BuildFile(const Layout& layout, const std::vector<Bytes>& items) {
     const Bytes ftyp = Atom("ftyp", Cat({Text("M4A "), Bytes{0, 0, 2, 0}, Text("M4A isom")}));
     Bytes media;
-    for (std::size_t i = 0; i < layout.chunks * kChunkBytes; ++i)
+    for (std::size_t i = 0; i < layout.chunks * layout.chunkBytes; ++i)
         media.push_back(static_cast<std::uint8_t>(i * 7 + 3));
     const Bytes before = layout.freeBeforeMoov ? Free(layout.freeBeforeMoov) : Bytes();
     const Bytes after = layout.freeAfterMoov ? Free(layout.freeAfterMoov) : Bytes();

@@ -32,7 +32,8 @@ struct Layout {
     std::size_t freeInUdta = 0;   // after meta
     std::size_t freeInMoov = 0;   // before udta, after the track
     std::size_t freeBeforeMoov = 0, freeAfterMoov = 0; // at the top level
-    std::size_t chunks = 4;       // chunks of the track, 64 bytes each
+    std::size_t chunks = 4;       // chunks of the track
+    std::size_t chunkBytes = 64;  // each (64 or more)
 };
 
 // The ilst's items go in as given.
@@ -40,7 +41,7 @@ Bytes BuildFile(const Layout& layout, const std::vector<Bytes>& items);
 
 // The chunk offsets of the file's first track, or empty if it has none.
 std::vector<std::uint64_t> ChunkOffsets(const Bytes& file);
-// The bytes of each chunk (64 each) at the file's chunk offsets.
+// The first 64 bytes of each chunk, at the file's chunk offsets.
 std::vector<Bytes> Chunks(const Bytes& file);
 
 } // namespace mp4test
