@@ -1,34 +1,48 @@
 #include "file_outcome.h"
 
+#include <array>
 #include <iterator>
+#include <string>
 
 const char* const kNotWindowsMedia = "not a Windows Media file";
 
 namespace {
 
-// By the cause that a failure carries (WMED_CAUSE_...).
-const char* const kCannotRead[] = {
-    "cannot be read",
-    "cannot be read: permission denied",
-    "cannot be read: operation not permitted",
-    "cannot be read: read-only file system",
-    "cannot be read: disk full",
-    "cannot be read: in use by another program",
-    "cannot be read: input/output error",
+// The words of each cause that a failure carries, by its number (WMED_CAUSE_...).
+constexpr const char* kCauseWords[] = {
+    nullptr, // WMED_CAUSE_NONE: another cause, or none known
+    "permission denied",
+    "operation not permitted",
+    "read-only file system",
+    "disk full",
+    "in use by another program",
+    "input/output error",
 };
-const char* const kSaveFailed[] = {
-    "save failed",
-    "save failed: permission denied",
-    "save failed: operation not permitted",
-    "save failed: read-only file system",
-    "save failed: disk full",
-    "save failed: in use by another program",
-    "save failed: input/output error",
-};
+constexpr std::size_t kCauseCount = std::size(kCauseWords);
 
-const char* WithCause(const char* const (&reasons)[7], HRESULT failure) {
+using ReasonsByCause = std::array<std::string, kCauseCount>;
+
+// `what` alone, and `what` with each cause's words after a colon.
+ReasonsByCause WithEachCause(const char* what) {
+    ReasonsByCause reasons;
+    for (std::size_t cause = 0; cause < kCauseCount; ++cause)
+        reasons[cause] = kCauseWords[cause] ? std::string(what) + ": " + kCauseWords[cause] : what;
+    return reasons;
+}
+
+const char* WithCause(const ReasonsByCause& reasons, HRESULT failure) {
     const unsigned cause = WmedCause(failure);
-    return cause < std::size(reasons) ? reasons[cause] : reasons[0];
+    return (cause < kCauseCount ? reasons[cause] : reasons[0]).c_str();
+}
+
+const char* CannotReadWithCause(HRESULT failure) {
+    static const ReasonsByCause kCannotRead = WithEachCause("cannot be read");
+    return WithCause(kCannotRead, failure);
+}
+
+const char* SaveFailedWithCause(HRESULT failure) {
+    static const ReasonsByCause kSaveFailed = WithEachCause("save failed");
+    return WithCause(kSaveFailed, failure);
 }
 
 } // namespace
@@ -46,13 +60,13 @@ const char* OpenFailureReason(HRESULT openResult) {
     default:
         // WMED_E_CANNOT_READ, WMED_E_BAD_PATH, and
         // anything else that kept the file from being opened.
-        return WithCause(kCannotRead, openResult);
+        return CannotReadWithCause(openResult);
     }
 }
 
 const char* SaveFailureReason(HRESULT flushResult) {
     if (flushResult == WMED_E_CHANGED_ON_DISK) return "changed by another program while being saved";
-    return WithCause(kSaveFailed, flushResult);
+    return SaveFailedWithCause(flushResult);
 }
 
 bool LeftUnfolded(const AttributeReport& attribute) {
