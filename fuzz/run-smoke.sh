@@ -21,8 +21,10 @@ for exe in "$build"/fuzz/fuzz_*; do
   rm -rf "$work"
   mkdir -p "$work/corpus"
   # A format's own target takes its own seeds and dictionary
-  # (fuzz/corpus-id3 and fuzz/id3.dict for fuzz_id3, and so on).
+  # (fuzz/corpus-id3 and fuzz/id3.dict for fuzz_id3, and so on; the FLAC and
+  # Ogg targets share fuzz/corpus-comment and fuzz/comment.dict).
   format=${name#fuzz_}
+  case $format in flac|ogg|vorbis_comment) format=comment ;; esac # one set for the three
   if [ -d "fuzz/corpus-$format" ] && [ -f "fuzz/$format.dict" ]; then
     cp fuzz/corpus-"$format"/* "$work/corpus"/
     dict=fuzz/$format.dict

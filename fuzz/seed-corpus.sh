@@ -10,7 +10,8 @@ mkdir -p "$corpus"
 cp -n "$here"/corpus/* "$corpus"/
 for dir in "$@"; do
   [ -d "$dir" ] || continue
-  find "$dir" -type f \( -iname '*.wma' -o -iname '*.wmv' -o -iname '*.asf' \) -size -256k -print0 |
+  find "$dir" -type f \( -iname '*.wma' -o -iname '*.wmv' -o -iname '*.asf' -o -iname '*.flac' \
+    -o -iname '*.ogg' -o -iname '*.oga' -o -iname '*.opus' \) -size -256k -print0 |
     while IFS= read -r -d '' f; do
       cp -n "$f" "$corpus/fixture-$(basename "$(dirname "$f")")-$(basename "$f")"
     done
