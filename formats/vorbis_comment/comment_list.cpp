@@ -73,12 +73,15 @@ bool RenderCommentList(const std::uint8_t* bytes, std::size_t size, const Commen
     std::size_t copied = 0; // bytes of the old list copied so far
     for (const Replacement& replacement : replacements) {
         const CommentField& field = list.fields[replacement.index];
-        const std::size_t nameBytes = field.valueBegin() - field.at - 4;
-        const std::uint64_t length = nameBytes + replacement.value.size();
+        // A field with no '=' gets one before a value.
+        const bool equals = field.nameEnd != field.end || !replacement.value.empty();
+        const std::size_t nameBytes = field.nameEnd - field.at - 4;
+        const std::uint64_t length = nameBytes + equals + replacement.value.size();
         if (length > 0xFFFFFFFFu) return false;
         out->insert(out->end(), bytes + copied, bytes + field.at);
         AppendU32(static_cast<std::uint32_t>(length), out);
-        out->insert(out->end(), bytes + field.at + 4, bytes + field.valueBegin());
+        out->insert(out->end(), bytes + field.at + 4, bytes + field.nameEnd);
+        if (equals) out->push_back('=');
         out->insert(out->end(), replacement.value.begin(), replacement.value.end());
         copied = field.end;
     }

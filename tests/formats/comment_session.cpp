@@ -1,10 +1,8 @@
 // Opening, folding and saving FLAC and Ogg files in the tests.
 #include "comment_session.h"
 
-#include "comment_names.h"
-#include "comment_text.h"
+#include "comment_fold.h"
 #include "flac_editor.h"
-#include "fold_to_half_width.h"
 #include "metadata_editor.h"
 #include "ogg_editor.h"
 #include "temp_folder.h"
@@ -23,21 +21,7 @@ std::unique_ptr<vorbis::CommentEditor> OpenByContent(wmeditor::FileLayer& layer,
     return nullptr;
 }
 
-int FoldFields(vorbis::CommentEditor& editor) {
-    int changed = 0;
-    for (std::size_t i = 0; i < editor.FieldCount(); ++i) {
-        const vorbis::CommentName* row = vorbis::CommentNameOfField(editor.Name(i));
-        if (!row || std::u16string_view(row->attribute) == u"Author") continue;
-        std::u16string units;
-        if (!vorbis::DecodeUtf8(editor.Value(i), &units)) continue;
-        units.push_back(0);
-        if (!FoldToHalfWidth(units.data(), units.size())) continue;
-        units.pop_back();
-        std::string folded;
-        if (vorbis::EncodeUtf8(units, &folded) && SUCCEEDED(editor.SetValue(i, folded))) ++changed;
-    }
-    return changed;
-}
+int FoldFields(vorbis::CommentEditor& editor) { return FoldCommentFields(editor); }
 
 HRESULT FoldFile(wmeditor::FileLayer& layer, const std::filesystem::path& path) {
     HRESULT hr = S_OK;
