@@ -12,5 +12,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_WINDOWS=OFF >/dev/null
 # Every fuzz target by name: a missing one fails the build.
-targets="fuzz_pass fuzz_edit fuzz_header fuzz_id3 fuzz_mp4"
+targets="fuzz_pass fuzz_edit fuzz_header fuzz_id3 fuzz_mp4 fuzz_flac fuzz_ogg fuzz_vorbis_comment"
 cmake --build "$build" --target $targets

@@ -6,7 +6,7 @@
 
 #include "check.h"
 #include "comment_fold.h"
-#include "scratch.h"
+#include "input_file.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<std::pair<std::string, std::string>> Fields(const vorbis::CommentEdi
 } // namespace
 
 void RunCommentSession(CommentEditorFactory create, const std::uint8_t* data, std::size_t size) {
-    static const ScratchFile scratch;
+    static const InputFile scratch;
     scratch.Write(data, size);
     const Bytes original(data, data + size);
     auto editor = create(wmeditor::DefaultFileLayer());

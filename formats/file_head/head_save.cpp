@@ -1,7 +1,8 @@
 // A changed head into the file, through the ASF editor's two save paths.
 #include "head_save.h"
 
-#include "asf_save.h"
+#include "save_by_rewrite.h"
+#include "save_in_place.h"
 
 namespace formats {
 
