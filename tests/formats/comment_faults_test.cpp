@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "comment_builder.h"
+#include "comment_scenarios.h"
 #include "comment_session.h"
 #include "fault_layer.h"
 #include "metadata_editor.h"
@@ -17,57 +18,11 @@
 namespace commenttest {
 namespace {
 
-struct Scenario {
-    const char* name;
-    const char* file;
-    Bytes original;
-};
-
-const Fields kWide = {"TITLE=\xEF\xBC\xB4\xEF\xBC\xA9", "ALBUMARTIST=\xEF\xBC\xA1\xE3\x80\x80" "B"};
-
-std::vector<Scenario> Scenarios() {
-    std::string notes;
-    for (int i = 0; i < 700; ++i) notes.push_back(static_cast<char>('a' + i % 26));
-    Fields long_ = kWide;
-    long_.push_back("NOTES=" + notes);
-    return {
-        {"FlacPadding", "a.flac", FlacFile({StreamInfo(), Comment(kWide), Padding(64)})},
-        {"FlacMovedBlocks", "a.flac", FlacFile({StreamInfo(), Comment(kWide), Picture(300), Padding(8)})},
-        {"FlacRewrite", "a.flac", FlacFile({StreamInfo(), Comment({"TITLE=\xEF\xBC\xA1"}), Picture(40)})},
-        {"OggVorbisPages", "a.ogg", OggFile(Codec::Vorbis, CommentList(long_, {1}), 255)},
-        {"Opus", "a.opus", OggFile(Codec::Opus, CommentList(kWide))},
-    };
-}
-
 struct Tally {
     int injected = 0;
     int survived = 0;
 };
 Tally tally;
-
-struct CleanSave {
-    Bytes saved;
-    std::vector<Op> steps; // of Flush
-};
-
-std::unique_ptr<vorbis::CommentEditor> OpenAndFold(FaultLayer& layer, const std::filesystem::path& path) {
-    HRESULT hr;
-    auto editor = OpenByContent(layer, path, &hr);
-    if (editor && FoldFields(*editor) == 0) editor.reset();
-    return editor;
-}
-
-CleanSave SaveCleanly(const Scenario& scenario) {
-    TempFolder dir;
-    WriteFile(dir / scenario.file, scenario.original);
-    FaultLayer layer;
-    auto editor = OpenAndFold(layer, dir / scenario.file);
-    EXPECT_TRUE(editor);
-    if (!editor) return {};
-    layer.Reset();
-    EXPECT_EQ(editor->Flush(), S_OK);
-    return {ReadFile(dir / scenario.file), layer.steps()};
-}
 
 std::string SaveWithFault(const Scenario& scenario, const CleanSave& clean, std::size_t step,
                           Fault fault) {
@@ -107,7 +62,7 @@ TEST_P(CommentFaults, EveryFaultAtEveryStepLeavesTheOldFileOrTheNewOne) {
     const Scenario& scenario = GetParam();
     const CleanSave clean = SaveCleanly(scenario);
     ASSERT_NE(clean.saved, scenario.original);
-    const bool rewrite = std::string(scenario.name) == "FlacRewrite";
+    const bool rewrite = scenario.rewrite;
     EXPECT_EQ(std::count(clean.steps.begin(), clean.steps.end(), Op::CreateTempBeside), rewrite ? 1 : 0);
     EXPECT_EQ(clean.saved.size() == scenario.original.size(), !rewrite);
 
