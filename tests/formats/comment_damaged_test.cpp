@@ -123,9 +123,10 @@ void Check(const TempFolder& dir, const char* name, const Bytes& bytes, std::siz
     HRESULT again;
     ASSERT_TRUE(OpenByContent(wmeditor::DefaultFileLayer(), dir / name, &again)) << what;
     // The audio at the end: the same bytes, as long as the head kept its size.
-    if (after.size() == bytes.size())
+    if (after.size() == bytes.size()) {
         ASSERT_TRUE(std::equal(bytes.end() - static_cast<long>(tail), bytes.end(),
                                after.end() - static_cast<long>(tail))) << what;
+    }
 }
 
 TEST(DamagedCommentFiles, TruncationsAndChangedBytesAreRefusedUnchangedOrSavedWhole) {

@@ -85,14 +85,15 @@ TEST_P(FlacLayouts, FreedBytesGoToPaddingAndTheAudioStays) {
     const flac::Metadata metadata = Parse(folded.after);
     EXPECT_EQ(Types(metadata), layout.typesAfter);
     EXPECT_EQ(metadata.end, audio);
-    if (layout.grownPadding != std::string::npos)
+    if (layout.grownPadding != std::string::npos) {
         EXPECT_EQ(metadata.blocks[layout.grownPadding].body, layout.paddingAfter);
+    }
     // Every other block's body as it was.
-    for (const FlacBlock& block : layout.blocks)
-        if (block.type != 1 && block.type != 4)
-            EXPECT_NE(std::search(folded.after.begin(), folded.after.end(), block.body.begin(),
-                                  block.body.end()),
-                      folded.after.end());
+    for (const FlacBlock& block : layout.blocks) {
+        if (block.type == 1 || block.type == 4) continue;
+        EXPECT_NE(std::search(folded.after.begin(), folded.after.end(), block.body.begin(), block.body.end()),
+                  folded.after.end());
+    }
     // The values, folded; Author (ARTIST) is not among the names folded by default.
     HRESULT hr;
     TempFolder dir;
@@ -159,7 +160,9 @@ TEST(FlacEditor, ALongerValueTakesFromPaddingOrRewrites) {
         editor->Close();
         const Bytes after = ReadFile(dir / "a.flac");
         EXPECT_EQ(after.size(), padded ? original.size() : original.size() + 5);
-        if (padded) EXPECT_EQ(Parse(after).blocks[2].body, 15u);
+        if (padded) {
+            EXPECT_EQ(Parse(after).blocks[2].body, 15u);
+        }
     }
 }
 

@@ -26,7 +26,7 @@ struct Tally {
 };
 Tally tally;
 
-bool KillSaveAt(const Scenario& scenario, const std::filesystem::path& path, std::size_t step, Fault stop) {
+bool KillSaveAt(const std::filesystem::path& path, std::size_t step, Fault stop) {
     const pid_t child = fork();
     if (child == 0) {
         FaultLayer layer;
@@ -48,7 +48,7 @@ std::string KillAndCheck(const Scenario& scenario, const CleanSave& clean, std::
     TempFolder dir;
     const auto path = dir / scenario.file;
     WriteFile(path, scenario.original);
-    if (!KillSaveAt(scenario, path, step, stop)) return "the child did not stop at the step";
+    if (!KillSaveAt(path, step, stop)) return "the child did not stop at the step";
     ++tally.kills;
     const Bytes after = ReadFile(path);
     for (const std::string& name : dir.Entries())
