@@ -3,13 +3,18 @@
 
 namespace {
 
+const char* const kTitleFields[] = {"TITLE", nullptr};
+const char* const kAlbumFields[] = {"ALBUM", nullptr};
+const char* const kAlbumArtistFields[] = {"ALBUMARTIST", "ALBUM ARTIST", "ALBUM_ARTIST", nullptr};
+const char* const kArtistFields[] = {"ARTIST", nullptr};
+
 // The ID3v2 column is the platform's own correspondence of Windows Media
 // attributes and ID3v2 frames.
 const TagName kTagNames[] = {
-    {TEXT("Title"), "TT2", "TIT2", "TITLE", "\xA9nam"},
-    {TEXT("WM/AlbumTitle"), "TAL", "TALB", "ALBUM", "\xA9" "alb"},
-    {TEXT("WM/AlbumArtist"), "TP2", "TPE2", "ALBUMARTIST", "aART"},
-    {TEXT("Author"), "TP1", "TPE1", "ARTIST", "\xA9" "ART"},
+    {TEXT("Title"), "TT2", "TIT2", kTitleFields, "\xA9nam"},
+    {TEXT("WM/AlbumTitle"), "TAL", "TALB", kAlbumFields, "\xA9" "alb"},
+    {TEXT("WM/AlbumArtist"), "TP2", "TPE2", kAlbumArtistFields, "aART"},
+    {TEXT("Author"), "TP1", "TPE1", kArtistFields, "\xA9" "ART"},
 };
 
 bool SameName(const WCHAR* a, const WCHAR* b) {

@@ -10,7 +10,9 @@ struct TagName {
     const WCHAR* windowsMedia; // "Title", "WM/AlbumTitle", ...
     const char* id3v22;        // the ID3v2.2 frame, three characters
     const char* id3v23;        // the ID3v2.3 and ID3v2.4 frame, four characters
-    const char* vorbis;        // the Vorbis comment field (compared ignoring ASCII case)
+    // The Vorbis comment fields, null-ended: the format's own name first, then
+    // the spellings other taggers use (compared ignoring ASCII case).
+    const char* const* vorbis;
     const char* mp4;           // the MP4 atom, its four bytes as ISO-8859-1
 };
 

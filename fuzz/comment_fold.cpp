@@ -10,8 +10,8 @@
 int FoldCommentFields(vorbis::CommentEditor& editor) {
     int changed = 0;
     for (std::size_t i = 0; i < editor.FieldCount(); ++i) {
-        const vorbis::CommentName* row = vorbis::CommentNameOfField(editor.Name(i));
-        if (!row || std::basic_string_view<WCHAR>(row->attribute) == TEXT("Author")) continue;
+        const TagName* row = vorbis::TagNameOfField(editor.Name(i));
+        if (!row || std::basic_string_view<WCHAR>(row->windowsMedia) == TEXT("Author")) continue;
         std::basic_string<WCHAR> units;
         if (!vorbis::DecodeUtf8(editor.Value(i), &units)) continue;
         units.push_back(0);

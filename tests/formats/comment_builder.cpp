@@ -16,7 +16,8 @@ void U32(Bytes* out, std::uint32_t v) {
 void Append(Bytes* out, const std::string& text) { out->insert(out->end(), text.begin(), text.end()); }
 
 std::uint32_t CrcOf(Bytes page) {
-    std::memset(page.data() + 22, 0, 4);
+    if (page.size() < 27) return 0; // no page
+    for (int i = 0; i < 4; ++i) page[22 + i] = 0;
     return ogg::Crc(0, page.data(), page.size());
 }
 

@@ -36,8 +36,8 @@ std::unique_ptr<vorbis::CommentEditor> OpenByContent(const std::u16string& path,
 }
 
 bool Folded(const std::vector<std::string>& extra, std::string_view name) {
-    const vorbis::CommentName* row = vorbis::CommentNameOfField(name);
-    if (row && std::u16string_view(row->attribute) != u"Author") return true;
+    const TagName* row = vorbis::TagNameOfField(name);
+    if (row && std::u16string_view(row->windowsMedia) != u"Author") return true;
     for (const std::string& field : extra)
         if (vorbis::SameFieldName(name, field)) return true;
     return false;
