@@ -87,13 +87,13 @@ TEST(DamagedCommentFiles, AreRefusedAtOpenAndNeverWritten) {
     for (const Damaged& damaged : DamagedFiles()) {
         SCOPED_TRACE(damaged.name);
         TempFolder dir;
-        WriteFile(dir / damaged.file, damaged.bytes);
+        WriteFile(dir.File(damaged.file), damaged.bytes);
         FaultLayer layer;
-        const HRESULT hr = FoldFile(layer, dir / damaged.file);
+        const HRESULT hr = FoldFile(layer, dir.File(damaged.file));
         EXPECT_EQ(hr, damaged.expected) << std::hex << hr;
         if (FAILED(damaged.expected)) {
             EXPECT_EQ(layer.Count("OpenWrite"), 0);
-            EXPECT_EQ(ReadFile(dir / damaged.file), damaged.bytes);
+            EXPECT_EQ(ReadFile(dir.File(damaged.file)), damaged.bytes);
         }
         EXPECT_EQ(layer.OpenHandles(), 0u);
     }
@@ -108,10 +108,10 @@ struct SweepCount {
 // bytes after its head as they were.
 void Check(const TempFolder& dir, const char* name, const Bytes& bytes, std::size_t tail, SweepCount* count,
            const std::string& what) {
-    WriteFile(dir / name, bytes);
+    WriteFile(dir.File(name), bytes);
     FaultLayer layer;
-    const HRESULT hr = FoldFile(layer, dir / name);
-    const Bytes after = ReadFile(dir / name);
+    const HRESULT hr = FoldFile(layer, dir.File(name));
+    const Bytes after = ReadFile(dir.File(name));
     ASSERT_EQ(layer.OpenHandles(), 0u) << what;
     if (FAILED(hr)) {
         ASSERT_EQ(after, bytes) << what;
@@ -121,7 +121,7 @@ void Check(const TempFolder& dir, const char* name, const Bytes& bytes, std::siz
     if (after == bytes) return;
     ++count->saved;
     HRESULT again;
-    ASSERT_TRUE(OpenByContent(wmeditor::DefaultFileLayer(), dir / name, &again)) << what;
+    ASSERT_TRUE(OpenByContent(wmeditor::DefaultFileLayer(), dir.File(name), &again)) << what;
     // The audio at the end: the same bytes, as long as the head kept its size.
     if (after.size() == bytes.size()) {
         ASSERT_TRUE(std::equal(bytes.end() - static_cast<long>(tail), bytes.end(),

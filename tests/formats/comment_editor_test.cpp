@@ -48,10 +48,10 @@ struct Folded {
 
 Folded FoldBytes(const Bytes& original, const char* name = "a.flac") {
     TempFolder dir;
-    WriteFile(dir / name, original);
+    WriteFile(dir.File(name), original);
     FaultLayer layer;
-    Folded result{FoldFile(layer, dir / name), {}, layer.writes, layer.Count("RenameOver")};
-    result.after = ReadFile(dir / name);
+    Folded result{FoldFile(layer, dir.File(name)), {}, layer.writes, layer.Count("RenameOver")};
+    result.after = ReadFile(dir.File(name));
     return result;
 }
 
@@ -97,8 +97,8 @@ TEST_P(FlacLayouts, FreedBytesGoToPaddingAndTheAudioStays) {
     // The values, folded; Author (ARTIST) is not among the names folded by default.
     HRESULT hr;
     TempFolder dir;
-    WriteFile(dir / "b.flac", folded.after);
-    auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir / "b.flac", &hr);
+    WriteFile(dir.File("b.flac"), folded.after);
+    auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir.File("b.flac"), &hr);
     ASSERT_TRUE(editor);
     EXPECT_EQ(ValueOf(*editor, "title"), "TITLE");
     EXPECT_EQ(ValueOf(*editor, "ALBUM"), "A B");
@@ -151,14 +151,14 @@ TEST(FlacEditor, ALongerValueTakesFromPaddingOrRewrites) {
         std::vector<FlacBlock> blocks = {StreamInfo(), Comment({"TITLE=a"})};
         if (padded) blocks.push_back(Padding(20));
         const Bytes original = FlacFile(blocks);
-        WriteFile(dir / "a.flac", original);
+        WriteFile(dir.File("a.flac"), original);
         auto editor = flac::CreateFlacEditor(wmeditor::DefaultFileLayer());
-        ASSERT_EQ(editor->Open(Wide(dir / "a.flac").c_str()), S_OK);
+        ASSERT_EQ(editor->Open(Wide(dir.File("a.flac")).c_str()), S_OK);
         ASSERT_EQ(editor->SetValue(0, "abcdef"), S_OK);
         ASSERT_EQ(editor->Flush(), S_OK);
         EXPECT_EQ(ValueOf(*editor, "TITLE"), "abcdef");
         editor->Close();
-        const Bytes after = ReadFile(dir / "a.flac");
+        const Bytes after = ReadFile(dir.File("a.flac"));
         EXPECT_EQ(after.size(), padded ? original.size() : original.size() + 5);
         if (padded) {
             EXPECT_EQ(Parse(after).blocks[2].body, 15u);
@@ -199,8 +199,8 @@ TEST(OggEditor, OnlyThePagesOfTheCommentPacketChangeAndKeepTheirSizes) {
         // The freed bytes are zeros at the end of the packet.
         HRESULT hr;
         TempFolder dir;
-        WriteFile(dir / "b.ogg", folded.after);
-        auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir / "b.ogg", &hr);
+        WriteFile(dir.File("b.ogg"), folded.after);
+        auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir.File("b.ogg"), &hr);
         ASSERT_TRUE(editor) << std::hex << hr;
         EXPECT_EQ(ValueOf(*editor, "TITLE"), "TITLE");
         EXPECT_EQ(editor->FormatName(), std::string(codec == Codec::Vorbis ? "Ogg Vorbis" : "Opus"));
@@ -235,12 +235,12 @@ TEST(OggEditor, OpusDataToKeepAfterTheListIsNotPaddedOver) {
 TEST(OggEditor, ALongerValueDoesNotFitThePacket) {
     TempFolder dir;
     const Bytes original = OggFile(Codec::Opus, CommentList({"TITLE=a"}));
-    WriteFile(dir / "a.opus", original);
+    WriteFile(dir.File("a.opus"), original);
     auto editor = ogg::CreateOggEditor(wmeditor::DefaultFileLayer());
-    ASSERT_EQ(editor->Open(Wide(dir / "a.opus").c_str()), S_OK);
+    ASSERT_EQ(editor->Open(Wide(dir.File("a.opus")).c_str()), S_OK);
     ASSERT_EQ(editor->SetValue(0, "ab"), S_OK);
     EXPECT_EQ(editor->Flush(), WMED_E_VALUE_TOO_LARGE);
-    EXPECT_EQ(ReadFile(dir / "a.opus"), original);
+    EXPECT_EQ(ReadFile(dir.File("a.opus")), original);
 }
 
 TEST(OggEditor, TheStreamIsFoundAmongOthers) {
@@ -264,9 +264,9 @@ TEST(CommentEditor, NamesMatchInAnyCaseAndOnlyWholeNames) {
                            "ALBUMARTIST=\xEF\xBC\xA1", "TITLES=\xEF\xBC\xA1", "TITLE\xEF\xBC\xA1",
                            "SUBTITLE=\xEF\xBC\xA1", "=\xEF\xBC\xA1"};
     TempFolder dir;
-    WriteFile(dir / "a.flac", FlacFile({StreamInfo(), Comment(fields), Padding(10)}));
+    WriteFile(dir.File("a.flac"), FlacFile({StreamInfo(), Comment(fields), Padding(10)}));
     auto editor = flac::CreateFlacEditor(wmeditor::DefaultFileLayer());
-    ASSERT_EQ(editor->Open(Wide(dir / "a.flac").c_str()), S_OK);
+    ASSERT_EQ(editor->Open(Wide(dir.File("a.flac")).c_str()), S_OK);
     EXPECT_EQ(FoldFields(*editor), 4);
     ASSERT_EQ(editor->Flush(), S_OK);
     const char* const expected[] = {"A", "A", "A", "A", "\xEF\xBC\xA1", "", "\xEF\xBC\xA1", "\xEF\xBC\xA1"};
@@ -283,23 +283,23 @@ TEST(CommentEditor, ACleanFileIsNeitherOpenedForWritingNorChanged) {
         const Bytes original = std::string(name) == "a.flac"
                                    ? FlacFile({StreamInfo(), Comment(clean)})
                                    : OggFile(Codec::Vorbis, CommentList(clean, {1}));
-        WriteFile(dir / name, original);
+        WriteFile(dir.File(name), original);
         FaultLayer layer;
-        EXPECT_EQ(FoldFile(layer, dir / name), S_OK);
+        EXPECT_EQ(FoldFile(layer, dir.File(name)), S_OK);
         EXPECT_EQ(layer.Count("OpenWrite"), 0);
         EXPECT_EQ(layer.OpenHandles(), 0u);
-        EXPECT_EQ(ReadFile(dir / name), original);
+        EXPECT_EQ(ReadFile(dir.File(name)), original);
     }
 }
 
 TEST(CommentEditor, ValuesThatAreNotUtf8AreLeft) {
     TempFolder dir;
     const Bytes original = FlacFile({StreamInfo(), Comment({"TITLE=\xEF\xBC\xA1\xFF", "ALBUM=\xED\xA0\x80"}), Padding(4)});
-    WriteFile(dir / "a.flac", original);
+    WriteFile(dir.File("a.flac"), original);
     FaultLayer layer;
-    EXPECT_EQ(FoldFile(layer, dir / "a.flac"), S_OK);
+    EXPECT_EQ(FoldFile(layer, dir.File("a.flac")), S_OK);
     EXPECT_EQ(layer.Count("OpenWrite"), 0);
-    EXPECT_EQ(ReadFile(dir / "a.flac"), original);
+    EXPECT_EQ(ReadFile(dir.File("a.flac")), original);
 }
 
 TEST(CommentEditor, AFileChangedSinceOpenIsNotWritten) {
@@ -309,26 +309,26 @@ TEST(CommentEditor, AFileChangedSinceOpenIsNotWritten) {
         const Bytes original = std::string(name) == "a.flac"
                                    ? FlacFile({StreamInfo(), Comment(kWide), Padding(10)})
                                    : OggFile(Codec::Opus, CommentList(kWide));
-        WriteFile(dir / name, original);
+        WriteFile(dir.File(name), original);
         HRESULT hr;
-        auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir / name, &hr);
+        auto editor = OpenByContent(wmeditor::DefaultFileLayer(), dir.File(name), &hr);
         ASSERT_TRUE(editor);
         FoldFields(*editor);
         Bytes other = original;
         other[other.size() / 3] ^= 0x20; // another program's change inside the head
         const std::size_t at = Find(other, "ARTIST");
         other[at] = 'a';
-        WriteFile(dir / name, other);
+        WriteFile(dir.File(name), other);
         EXPECT_EQ(editor->Flush(), WMED_E_CHANGED_ON_DISK);
-        EXPECT_EQ(ReadFile(dir / name), other);
+        EXPECT_EQ(ReadFile(dir.File(name)), other);
     }
 }
 
 TEST(CommentEditor, FoldersAndFifosAreRefusedWithoutAWrite) {
     TempFolder dir;
-    std::filesystem::create_directory(dir / "d.flac");
+    std::filesystem::create_directory(dir.File("d.flac"));
     FaultLayer layer;
-    EXPECT_EQ(FoldFile(layer, dir / "d.flac"), WMED_E_NOT_REGULAR_FILE);
+    EXPECT_EQ(FoldFile(layer, dir.File("d.flac")), WMED_E_NOT_REGULAR_FILE);
     EXPECT_EQ(layer.Count("ReadAt"), 0);
     EXPECT_EQ(layer.OpenHandles(), 0u);
 }

@@ -27,7 +27,7 @@ Tally tally;
 std::string SaveWithFault(const Scenario& scenario, const CleanSave& clean, std::size_t step,
                           Fault fault) {
     TempFolder dir;
-    const auto path = dir / scenario.file;
+    const auto path = dir.File(scenario.file);
     WriteFile(path, scenario.original);
     FaultLayer layer;
     auto editor = OpenAndFold(layer, path);
@@ -36,7 +36,7 @@ std::string SaveWithFault(const Scenario& scenario, const CleanSave& clean, std:
     const HRESULT flushed = editor->Flush();
     const bool fired = layer.fired();
     const Bytes after = ReadFile(path);
-    const std::vector<std::string> entries = dir.Entries();
+    const std::vector<std::string> entries = dir.Names();
     layer.Arm(0, Fault::None);
     const HRESULT retried = editor->Flush();
     const Bytes final = ReadFile(path);
@@ -84,7 +84,7 @@ TEST_P(CommentFaults, EveryFaultAtEveryStepLeavesTheOldFileOrTheNewOne) {
 TEST_P(CommentFaults, AFaultWhileOpeningLeavesTheFileAlone) {
     const Scenario& scenario = GetParam();
     TempFolder dir;
-    const auto path = dir / scenario.file;
+    const auto path = dir.File(scenario.file);
     WriteFile(path, scenario.original);
     FaultLayer probe;
     HRESULT hr;
@@ -95,7 +95,7 @@ TEST_P(CommentFaults, AFaultWhileOpeningLeavesTheFileAlone) {
             FaultLayer layer;
             layer.Arm(step, fault);
             const bool opened = OpenByContent(layer, path, &hr) != nullptr;
-            const bool untouched = ReadFile(path) == scenario.original && dir.Entries().size() == 1;
+            const bool untouched = ReadFile(path) == scenario.original && dir.Names().size() == 1;
             ++tally.injected;
             tally.survived += untouched;
             EXPECT_TRUE(untouched) << "open step " << step << " " << OpName(steps[step]);

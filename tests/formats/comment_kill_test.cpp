@@ -46,15 +46,15 @@ bool KillSaveAt(const std::filesystem::path& path, std::size_t step, Fault stop)
 
 std::string KillAndCheck(const Scenario& scenario, const CleanSave& clean, std::size_t step, Fault stop) {
     TempFolder dir;
-    const auto path = dir / scenario.file;
+    const auto path = dir.File(scenario.file);
     WriteFile(path, scenario.original);
     if (!KillSaveAt(path, step, stop)) return "the child did not stop at the step";
     ++tally.kills;
     const Bytes after = ReadFile(path);
-    for (const std::string& name : dir.Entries())
+    for (const std::string& name : dir.Names())
         if (name != scenario.file) {
             ++tally.leftovers;
-            std::filesystem::remove(dir / name);
+            std::filesystem::remove(dir.File(name));
         }
     if (after != scenario.original && after != clean.saved) return "the file is neither the old one nor the new one";
     HRESULT hr;

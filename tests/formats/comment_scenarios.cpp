@@ -37,14 +37,14 @@ std::unique_ptr<vorbis::CommentEditor> OpenAndFold(FaultLayer& layer, const std:
 
 CleanSave SaveCleanly(const Scenario& scenario) {
     TempFolder dir;
-    WriteFile(dir / scenario.file, scenario.original);
+    WriteFile(dir.File(scenario.file), scenario.original);
     FaultLayer layer;
-    auto editor = OpenAndFold(layer, dir / scenario.file);
+    auto editor = OpenAndFold(layer, dir.File(scenario.file));
     EXPECT_TRUE(editor);
     if (!editor) return {};
     layer.Reset();
     EXPECT_EQ(editor->Flush(), S_OK);
-    return {ReadFile(dir / scenario.file), layer.steps()};
+    return {ReadFile(dir.File(scenario.file)), layer.steps()};
 }
 
 } // namespace commenttest
