@@ -32,6 +32,13 @@ std::size_t UnitsBeforeTrailingNuls(const std::vector<WCHAR>& text) {
 } // namespace
 
 std::string PlaceName(const WMED_VALUE_PLACE& place) {
+    if (place.object == WMED_IN_ID3V1_TAG) return "ID3v1 tag";
+    if (place.object == WMED_IN_ID3_FRAME) {
+        // "frame 2, value 3": the second frame of that id, its third value.
+        std::string name = "frame " + std::to_string(place.copy + 1u);
+        if (place.record > 0) name += ", value " + std::to_string(place.record + 1u);
+        return name;
+    }
     static const char* const kObjects[] = {"Content Description", "Extended Content Description",
                                            "Metadata", "Metadata Library"};
     std::string name = kObjects[place.object];
@@ -75,7 +82,9 @@ std::string CopiesLeftReasons(const CopyReport& report) {
     for (const CopyLeft& left : report.left) {
         reasons += reasons.empty() ? "left as it is: " : "; ";
         AppendName(reasons, report, left.name, left.place);
-        reasons += ", " + LeftReason(left.why, left.length, left.type);
+        reasons += ", ";
+        reasons += left.leftBy != S_OK ? EditorLeftReason(left.leftBy)
+                                       : LeftReason(left.why, left.length, left.type);
     }
     return reasons;
 }

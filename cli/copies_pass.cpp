@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "file_outcome.h"
 #include "fold_to_half_width.h"
 
 namespace {
@@ -29,7 +30,7 @@ public:
         if (FAILED(values_->GetValueCount(&count))) return;
         for (DWORD index = 0; index < count; ++index) {
             HRESULT hr = ReadValueInfo(index);
-            if (FAILED(hr) && hr != WMED_E_BAD_VALUE) continue;
+            if (FAILED(hr) && hr != WMED_E_BAD_VALUE && !EditorLeftReason(hr)) continue;
             if (!selection_.Matches(name_.data(), nameUnits_)) continue;
             Consider(index, hr, false);
         }
@@ -67,6 +68,11 @@ private:
     }
 
     void Consider(DWORD index, HRESULT described, bool dialogRules) {
+        if (EditorLeftReason(described)) {
+            report_->left.push_back({WString(name_.data(), nameUnits_), place_,
+                                     AttributeOutcome::Folded, 0, type_, described});
+            return;
+        }
         if (described == WMED_E_BAD_VALUE) return Leave(AttributeOutcome::ReadFailed);
         if (length_ == 0) return;
         if (dialogRules && length_ > kDialogLimitBytes) return Leave(AttributeOutcome::TooLarge);
@@ -85,9 +91,16 @@ private:
         value.resize(units);
         folded.resize((length_ + 1) / 2);
         CopyChange change{WString(name_.data(), nameUnits_), place_, std::move(value), {}, S_OK};
-        if (mode_ == PassMode::Write && !report_->protectedFile)
+        // A preview sets the value too, in the editor's copy only (it never
+        // flushes), so that it learns what a write would leave.
+        if (!report_->protectedFile)
             change.writeResult = values_->SetTextValue(
                 index, reinterpret_cast<const BYTE*>(folded.data()), length_);
+        if (EditorLeftReason(change.writeResult)) {
+            report_->left.push_back(
+                {change.name, place_, AttributeOutcome::Folded, length_, type_, change.writeResult});
+            return;
+        }
         folded.resize(units);
         change.after = std::move(folded);
         report_->changes.push_back(std::move(change));

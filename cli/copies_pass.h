@@ -23,9 +23,10 @@ struct CopyChange {
 struct CopyLeft {
     WString name;
     WMED_VALUE_PLACE place;
-    AttributeOutcome why; // TooLarge, NotText or ReadFailed
+    AttributeOutcome why; // TooLarge, NotText or ReadFailed; Folded when the editor left it
     DWORD length;
     WMT_ATTR_DATATYPE type;
+    HRESULT leftBy = S_OK; // with Folded: SetTextValue's WMED_E_LEFT_... answer
 };
 
 // A copy of a selected name beyond the dialog's first copies that folding

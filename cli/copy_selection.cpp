@@ -1,6 +1,7 @@
 #include "copy_selection.h"
 
 #include "attribute_pass.h"
+#include "tag_names.h"
 
 namespace {
 
@@ -18,8 +19,12 @@ void CopySelection::Make(const std::vector<WString>& tags, bool every) {
     everyCopy = every;
     names.clear();
     for (LPCWSTR name : kFoldedAttributeNames) names.emplace_back(name);
-    for (const WString& tag : tags)
+    for (const WString& given : tags) {
+        // A frame of the table stands for its attribute in every format.
+        const WCHAR* const mapped = WindowsMediaNameOf(given.c_str());
+        const WString tag = mapped ? WString(mapped) : given;
         if (!Matches(tag.data(), tag.size())) names.push_back(tag);
+    }
 }
 
 namespace {

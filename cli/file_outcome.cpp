@@ -1,5 +1,7 @@
 #include "file_outcome.h"
 
+#include "header_values.h"
+
 #include <array>
 #include <iterator>
 #include <string>
@@ -69,10 +71,22 @@ const char* SaveFailureReason(HRESULT flushResult) {
     return SaveFailedWithCause(flushResult);
 }
 
+const char* EditorLeftReason(HRESULT written) {
+    switch (written) {
+    case WMED_E_LEFT_READ_ONLY: return "read-only frame";
+    case WMED_E_LEFT_UNSYNCHRONISED: return "unsynchronised tag (the change would need it redone)";
+    case WMED_E_LEFT_NO_ROOM: return "no room in the tag (a footer, and no padding)";
+    case WMED_E_LEFT_CHECKSUM: return "under the tag's checksum";
+    case WMED_E_LEFT_ID3V1: return "ID3v1 tag left as it is (its encoding is not known)";
+    default: return nullptr;
+    }
+}
+
 bool LeftUnfolded(const AttributeReport& attribute) {
     return attribute.outcome == AttributeOutcome::TooLarge ||
            attribute.outcome == AttributeOutcome::NotText ||
-           attribute.outcome == AttributeOutcome::ReadFailed;
+           attribute.outcome == AttributeOutcome::ReadFailed ||
+           (attribute.outcome == AttributeOutcome::Folded && EditorLeftReason(attribute.writeResult));
 }
 
 bool AnyLeftUnfolded(const PassReport& report) {
@@ -114,6 +128,8 @@ std::string LeftReason(AttributeOutcome why, std::uint32_t length, WMT_ATTR_DATA
 }
 
 std::string LeftReason(const AttributeReport& attribute) {
+    if (attribute.outcome == AttributeOutcome::Folded && EditorLeftReason(attribute.writeResult))
+        return EditorLeftReason(attribute.writeResult);
     return LeftReason(attribute.outcome, attribute.length, attribute.type);
 }
 
@@ -134,13 +150,18 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin) {
     if (FAILED(report.openResult)) return ClassifyOpenFailure(report.openResult, origin);
     if (!report.hadHeaderInfo) return {FileOutcome::Failed, "cannot be read"};
     if (report.protectedFile) return {FileOutcome::Left, "protected: left as it is"};
-    if (!report.changed)
+    bool tried = false; // a folded value that its format's editor did not leave
+    for (const AttributeReport& attribute : report.attributes)
+        tried = tried || (attribute.outcome == AttributeOutcome::Folded &&
+                          !EditorLeftReason(attribute.writeResult));
+    if (!report.changed || !tried)
         return {AnyLeftUnfolded(report) ? FileOutcome::Left : FileOutcome::Clean, nullptr};
     if (report.flushed) {
         if (FAILED(report.flushResult))
             return {FileOutcome::Failed, SaveFailureReason(report.flushResult)};
         for (const AttributeReport& attribute : report.attributes)
-            if (attribute.outcome == AttributeOutcome::Folded && FAILED(attribute.writeResult))
+            if (attribute.outcome == AttributeOutcome::Folded && FAILED(attribute.writeResult) &&
+                !EditorLeftReason(attribute.writeResult))
                 return {FileOutcome::Failed, "save failed"};
     }
     return {FileOutcome::Changed, nullptr};

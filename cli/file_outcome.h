@@ -37,8 +37,14 @@ Classification ClassifyPass(const PassReport& report, ItemOrigin origin);
 // True if the attribute is shown as changed: folded and, when written, written.
 bool ShowsAsChanged(const AttributeReport& attribute);
 
+// True for a write that the format's editor refused because its format
+// leaves the value as it is (WMED_E_LEFT_..., header_values.h), and the plain
+// reason ("unsynchronised tag (...)"); null for any other result.
+const char* EditorLeftReason(HRESULT written);
+
 // True if the pass left the attribute as it is without knowing that it needs
-// nothing: too long for the pass, not text, or unreadable.
+// nothing: too long for the pass, not text, or unreadable; or folded, and
+// its format's editor left it (EditorLeftReason).
 bool LeftUnfolded(const AttributeReport& attribute);
 // True if the pass left any of its attributes so.
 bool AnyLeftUnfolded(const PassReport& report);

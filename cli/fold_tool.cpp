@@ -11,6 +11,7 @@
 
 #include "file_walk.h"
 #include "fold_file.h"
+#include "format_editor.h"
 #include "options.h"
 #include "path_list.h"
 #include "progress.h"
@@ -40,7 +41,7 @@ public:
     bool Create(unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             IWMMetadataEditor* editor = nullptr;
-            if (FAILED(WMCreateEditor(&editor)) || !editor) return false;
+            if (FAILED(CreateFormatEditor(&editor)) || !editor) return false;
             editors_.push_back(editor);
         }
         return true;

@@ -17,16 +17,6 @@ AttributeOutcome SizeQueryOutcome(HRESULT sized) {
                                            : AttributeOutcome::ReadFailed;
 }
 
-bool IsProtected(IWMMetadataEditor* editor) {
-    IWMHeaderValues* values = nullptr;
-    if (FAILED(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
-        return false;
-    BOOL isProtected = FALSE;
-    const bool answer = SUCCEEDED(values->IsProtected(&isProtected)) && isProtected;
-    values->Release();
-    return answer;
-}
-
 } // namespace
 
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
@@ -79,19 +69,18 @@ void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                 continue;
             }
             observer.Folded(i, value, length);
-            if (mode == PassMode::Write) {
-                const HRESULT written = info->SetAttribute(
-                    stream, name, type, reinterpret_cast<const BYTE*>(value), length);
-                observer.Written(i, written);
-                refused = refused || written == WMED_E_PROTECTED;
-            }
+            // A preview sets the value too, in the editor's copy only (it never
+            // flushes), so that it learns what a write would be refused.
+            const HRESULT written = info->SetAttribute(
+                stream, name, type, reinterpret_cast<const BYTE*>(value), length);
+            observer.Written(i, written);
+            refused = refused || written == WMED_E_PROTECTED;
             changed = true;
         }
         info->Release();
     }
 
-    if (changed && (refused || (mode == PassMode::Preview && IsProtected(editor))))
-        observer.Protected();
+    if (changed && refused) observer.Protected();
     if (changed && mode == PassMode::Write) observer.Flushed(editor->Flush());
     editor->Close();
 }

@@ -48,15 +48,15 @@ public:
     virtual void Folded(int /*index*/, const WCHAR* /*value*/, WORD /*length*/) {}
     virtual void Written(int /*index*/, HRESULT /*result*/) {}
     // Folding changed a value of a protected file, which the editor refuses
-    // to change: a refused write said so, or in Preview, which writes
-    // nothing, the editor was asked. Before Flushed.
+    // to change: a refused write said so. Before Flushed.
     virtual void Protected() {}
     virtual void Flushed(HRESULT /*result*/) {}
 
     virtual ~PassObserver() = default;
 };
 
-// The pass itself. In Preview mode it folds in its own buffer only: no value is
-// written and the file is never saved.
+// The pass itself. In Preview mode the file is never saved: a folded value is
+// set in the editor's copy only, so that the editor says what it would refuse
+// (a protected file; a value its format leaves as it is), and Close forgets it.
 void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                       PassObserver& observer);

@@ -1,6 +1,8 @@
 // The one table of attribute names across the formats, and its look-ups.
 #include "tag_names.h"
 
+#include <initializer_list>
+
 namespace {
 
 const char* const kTitleFields[] = {"TITLE", nullptr};
@@ -33,6 +35,17 @@ const TagName* TagNames(std::size_t* count) {
 const TagName* FindTagName(const WCHAR* name) {
     for (const TagName& row : kTagNames)
         if (SameName(row.windowsMedia, name)) return &row;
+    return nullptr;
+}
+
+const WCHAR* WindowsMediaNameOf(const WCHAR* name) {
+    if (const TagName* row = FindTagName(name)) return row->windowsMedia;
+    for (const TagName& row : kTagNames)
+        for (const char* frame : {row.id3v22, row.id3v23}) {
+            std::size_t i = 0;
+            while (frame[i] != 0 && name[i] == static_cast<WCHAR>(frame[i])) ++i;
+            if (frame[i] == 0 && name[i] == 0) return row.windowsMedia;
+        }
     return nullptr;
 }
 

@@ -22,6 +22,10 @@ const TagName* TagNames(std::size_t* count);
 // The row whose Windows Media name is `name` exactly, or null.
 const TagName* FindTagName(const WCHAR* name);
 
+// The Windows Media name of the row that holds `name` as its Windows Media
+// name or as one of its ID3v2 frames ("TPE1" gives "Author"), or null.
+const WCHAR* WindowsMediaNameOf(const WCHAR* name);
+
 // The ID3v2 frame that `name` stands for in a tag of version 2.`major`: the
 // frame of its row when `name` is a Windows Media name of the table, else
 // `name` itself when it is a frame name of that version's length (capital

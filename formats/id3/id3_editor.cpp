@@ -24,6 +24,15 @@ namespace {
 
 constexpr std::size_t kV1Bytes = 128;
 
+// True if the bytes begin an MPEG audio frame header: the sync bits, and no
+// reserved version, layer, bit rate or sample rate.
+bool IsMpegAudioFrame(const std::uint8_t* bytes, std::size_t have) {
+    if (have < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return false;
+    const unsigned version = (bytes[1] >> 3) & 3, layer = (bytes[1] >> 1) & 3;
+    const unsigned bitrate = bytes[2] >> 4, rate = (bytes[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
 } // namespace
 
 HRESULT Id3Editor::Open(const WCHAR* path) {
@@ -62,6 +71,10 @@ HRESULT Id3Editor::ReadTag(FileHandle handle) {
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
     std::size_t size = 0;
     HRESULT hr = TagSizeFrom(header, done, &size);
+    if (hr == WMED_E_NOT_ASF && IsMpegAudioFrame(header, done)) {
+        bytes_.clear(); // an MP3 with no tag at its start: nothing to fold
+        return S_OK;
+    }
     if (FAILED(hr)) return hr;
     if (size > stat_.size) return WMED_E_DAMAGED;
     if (size > kMaxTagBytes) return WMED_E_LIMIT;
@@ -92,8 +105,12 @@ void Id3Editor::ReadTail(FileHandle handle) {
     if (want >= kV1Bytes && std::memcmp(tail + want - kV1Bytes, "TAG", 3) == 0) {
         notices_.v1Tag = true;
         // Title, artist, album, year and comment; the genre byte is a number.
-        for (std::size_t i = want - kV1Bytes + 3; i < want - 1; ++i)
-            if (tail[i] > 0x7F) notices_.v1HighBytes = true;
+        const std::size_t v1 = want - kV1Bytes;
+        for (std::size_t i = v1 + 3; i < want - 1; ++i)
+            if (tail[i] > 0x7F) {
+                notices_.v1HighBytes = true;
+                if (i < v1 + 93) notices_.v1HighFields |= 1u << ((i - v1 - 3) / 30);
+            }
         end = want - kV1Bytes;
     }
     if (end >= kHeaderBytes && std::memcmp(tail + end - kHeaderBytes, "3DI", 3) == 0)

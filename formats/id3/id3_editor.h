@@ -21,6 +21,8 @@ namespace id3 {
 struct Notices {
     bool v1Tag = false;          // an ID3v1 tag in the last 128 bytes
     bool v1HighBytes = false;    // ... with a byte above 0x7F in its text (Shift-JIS, often)
+    // ... in its title, artist and album fields: bits 0, 1 and 2.
+    unsigned v1HighFields = 0;
     bool appendedTag = false;    // an ID3v2 tag at the end (a footer before any ID3v1 tag)
     bool seekFrame = false;      // 2.4 SEEK: another tag later in the file
 };
@@ -47,12 +49,14 @@ public:
     explicit Id3Editor(wmeditor::FileLayer& layer = wmeditor::DefaultFileLayer()) : layer_(layer) {}
 
     // Reads the tag at the start of the file: S_OK, or the editor's failures
-    // (metadata_editor.h): WMED_E_NOT_ASF for a file with no ID3v2 tag at its
-    // start, WMED_E_DAMAGED, WMED_E_LIMIT, WMED_E_CANNOT_READ with the cause,
+    // (metadata_editor.h): WMED_E_NOT_ASF for a file that neither begins with
+    // an ID3v2 tag nor with an MPEG audio frame (an MP3 with no ID3v2 tag
+    // opens with no values), WMED_E_DAMAGED, WMED_E_LIMIT, WMED_E_CANNOT_READ with the cause,
     // WMED_E_NOT_REGULAR_FILE, WMED_E_BAD_PATH. Nothing stays open.
     HRESULT Open(const WCHAR* path);
     void Close();
     bool IsOpen() const { return open_; }
+    bool HasTag() const { return tag_.major != 0; }
 
     const Tag& tag() const { return tag_; }
     const Notices& notices() const { return notices_; }

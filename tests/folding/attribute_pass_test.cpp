@@ -220,17 +220,24 @@ TEST(ConvertFileTags, FailuresStillEndWithClose) {
     }
 }
 
-TEST(RunAttributePass, PreviewReportsWithoutWriting) {
+// A preview sets a folded value in the editor's copy, so that the editor can
+// refuse it as a write would, and never flushes; only the folded one is set.
+TEST(RunAttributePass, PreviewSetsInTheEditorsCopyAndNeverFlushes) {
     ScriptedEditor editor;
     editor.attributes["Title"] = {WMT_TYPE_STRING, Utf16Value(u"\uFF21\uFF22")};
     editor.attributes["WM/AlbumTitle"] = {WMT_TYPE_STRING, Utf16Value(u"ok")};
     editor.attributes["WM/AlbumArtist"] = {WMT_TYPE_BINARY, {1, 2}};
     PassReport report;
     RunAttributePass(&editor, TEXT("f"), PassMode::Preview, &report);
+    int sets = 0;
     for (auto& line : editor.log) {
-        EXPECT_NE(line.rfind("Set ", 0), 0u) << line;
+        if (line.rfind("Set ", 0) == 0) {
+            ++sets;
+            EXPECT_EQ(line.rfind("Set Title", 0), 0u) << line;
+        }
         EXPECT_NE(line, "Flush");
     }
+    EXPECT_EQ(sets, 1);
     EXPECT_TRUE(report.changed);
     EXPECT_FALSE(report.flushed);
     EXPECT_EQ(report.attributes[0].outcome, AttributeOutcome::Folded);

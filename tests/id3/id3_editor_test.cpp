@@ -238,7 +238,8 @@ TEST(Id3BadInput, DamagedAndHostileTagsArePassedOverUnchanged) {
         {"extended header flag, none there", with(good, 5, {0x40}), WMED_E_DAMAGED},
         {"footer flag, no footer", with(good, 5, {0x10}), WMED_E_DAMAGED},
         {"a header cut short", Bytes{'I', 'D', '3', 4, 0}, WMED_E_DAMAGED},
-        {"no tag", Bytes{0xFF, 0xFB, 0x90, 0x64}, WMED_E_NOT_ASF},
+        {"no tag, and no MPEG audio frame", Bytes{'R', 'I', 'F', 'F', 0, 0}, WMED_E_NOT_ASF},
+        {"no tag, an MPEG frame with a reserved sample rate", Bytes{0xFF, 0xFB, 0x9C, 0x64}, WMED_E_NOT_ASF},
         {"2.3 unsynchronised, FF E0 left in it",
          [] { Bytes t = Tag(3, {Frame(3, "TIT2", Bytes{0, 0xFF, 0xE0})}, 4); t[5] = 0x80; return t; }(),
          WMED_E_DAMAGED},
@@ -264,6 +265,18 @@ TEST(Id3BadInput, DamagedAndHostileTagsArePassedOverUnchanged) {
         }
         EXPECT_EQ(ReadFile(file.path), bytes);
     }
+}
+
+TEST(Id3Values, AnMp3WithNoTagOpensWithNoValues) {
+    Bytes bytes{0xFF, 0xFB, 0x90, 0x64};
+    Append(&bytes, Audio(400));
+    FileCase file(bytes);
+    Id3Editor editor;
+    ASSERT_EQ(editor.Open(Wide(file.path).c_str()), S_OK);
+    EXPECT_FALSE(editor.HasTag());
+    EXPECT_EQ(editor.ValueCount(), 0u);
+    EXPECT_EQ(editor.Flush(), S_OK);
+    EXPECT_EQ(ReadFile(file.path), bytes);
 }
 
 TEST(Id3Save, AFileChangedSinceOpenIsNotWritten) {

@@ -14,6 +14,12 @@ enum WMED_VALUE_OBJECT {
     WMED_IN_EXTENDED_CONTENT_DESCRIPTION = 1,
     WMED_IN_METADATA = 2,
     WMED_IN_METADATA_LIBRARY = 3,
+    // Not ASF: an ID3v2 frame (`copy`: which frame of that id, in tag order;
+    // `record`: which of its values).
+    WMED_IN_ID3_FRAME = 4,
+    // Not ASF: a field of an ID3v1 tag, never changed (`record`: 0 title,
+    // 1 artist, 2 album).
+    WMED_IN_ID3V1_TAG = 5,
 };
 
 // Where a value lies in the header.
@@ -55,6 +61,23 @@ struct IWMHeaderValues : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value,
                                                    DWORD length) = 0;
 };
+
+// SetTextValue's answers, beside WMED_E_BAD_VALUE and WMED_E_PROTECTED, for a
+// value that a format's editor must leave as it is, though the value itself
+// could be set: the file is not changed for it.
+// The value lies in an ID3v2 frame marked read-only.
+#define WMED_E_LEFT_READ_ONLY WMED_HRESULT(0x20)
+// The change would need the tag's unsynchronisation redone (ID3v2).
+#define WMED_E_LEFT_UNSYNCHRONISED WMED_HRESULT(0x21)
+// The change needs room that the tag does not give (an ID3v2 tag with a footer
+// has no padding).
+#define WMED_E_LEFT_NO_ROOM WMED_HRESULT(0x22)
+// The tag's checksum covers the value (an ID3v2 extended header's CRC).
+#define WMED_E_LEFT_CHECKSUM WMED_HRESULT(0x23)
+// GetValue's answer for a field of an ID3v1 tag with bytes above 0x7F: its
+// encoding is not known (ISO-8859-1 by the standard, often Shift-JIS), so it
+// is neither read nor changed.
+#define WMED_E_LEFT_ID3V1 WMED_HRESULT(0x24)
 
 // {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
 inline constexpr IID IID_IWMHeaderValues = {

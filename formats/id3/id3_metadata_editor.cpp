@@ -1,0 +1,280 @@
+// The COM face of the ID3v2 editor: its values as UTF-16 with a terminating
+// NUL (as ASF stores text), by place or by the first of a name.
+#include "id3_metadata_editor.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <header_values.h>
+
+#include "id3_editor.h"
+#include "tag_names.h"
+
+namespace id3 {
+
+namespace {
+
+template <typename Operation>
+HRESULT Guarded(Operation operation) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Values of frames that cannot be read at all (compressed, encrypted, not
+// well-formed) still stand in the list, one per frame, so that the pass can
+// say it left them.
+bool Unreadable(Hold hold) {
+    return hold == Hold::Compressed || hold == Hold::Encrypted || hold == Hold::Unreadable ||
+           hold == Hold::UnknownFlags;
+}
+
+class Id3MetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+public:
+    explicit Id3MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
+            *object = static_cast<IWMMetadataEditor*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
+            *object = static_cast<IWMHeaderInfo3*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
+            *object = static_cast<IWMHeaderValues*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
+        return Guarded([&]() -> HRESULT {
+            if (!path) return E_POINTER;
+            if (editor_.IsOpen()) return WMED_E_FILE_OPEN;
+            const HRESULT hr = editor_.Open(path);
+            if (SUCCEEDED(hr)) ListEntries();
+            return hr;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        editor_.Close();
+        entries_.clear();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Flush() override {
+        return Guarded([&]() -> HRESULT { return editor_.Flush(); });
+    }
+
+    // IWMHeaderInfo3: the first value of the first frame of the name.
+    HRESULT STDMETHODCALLTYPE GetAttributeByName(WORD* streamNumber, LPCWSTR name,
+                                                 WMT_ATTR_DATATYPE* type, BYTE* value,
+                                                 WORD* length) override {
+        if (!streamNumber || !name || !type || !length) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        DWORD index = 0;
+        HRESULT hr = FindValue(*streamNumber, name, &index);
+        if (FAILED(hr)) return hr;
+        if (entries_[index].unreadable) return WMED_E_BAD_VALUE;
+        return Guarded([&]() -> HRESULT {
+            Units(index);
+            const std::size_t bytes = (units_.size() + 1) * 2;
+            if (bytes > 0xFFFF) return WMED_E_VALUE_TOO_LARGE;
+            *type = WMT_TYPE_STRING;
+            if (value) {
+                if (*length < bytes) {
+                    *length = static_cast<WORD>(bytes);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                CopyUnits(value);
+            }
+            *length = static_cast<WORD>(bytes);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name, WMT_ATTR_DATATYPE type,
+                                           const BYTE* value, WORD length) override {
+        if (!name || (!value && length)) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        DWORD index = 0;
+        const HRESULT hr = FindValue(streamNumber, name, &index);
+        if (hr == WMED_E_NOT_FOUND) return WMED_E_UNSUPPORTED; // no frame is added
+        if (FAILED(hr)) return hr;
+        if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
+        return SetTextValue(index, value, length);
+    }
+
+    // IWMHeaderValues.
+    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
+        if (!isProtected) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        *isProtected = FALSE; // a frame is held on its own (see SetTextValue)
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
+        if (!count) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        *count = static_cast<DWORD>(entries_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
+                                       DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value,
+                                       DWORD* length) override {
+        if (!place || !nameUnits || !type || !length) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        if (index >= entries_.size()) return E_INVALIDARG;
+        return Guarded([&]() -> HRESULT {
+            const Entry& entry = entries_[index];
+            *place = {entry.v1 ? WMED_IN_ID3V1_TAG : WMED_IN_ID3_FRAME, entry.copy, 0, 0,
+                      entry.valueIndex};
+            const std::size_t shown = entry.name.size();
+            if (name) {
+                if (*nameUnits < shown + 1) {
+                    *nameUnits = static_cast<DWORD>(shown);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                std::memcpy(name, entry.name.data(), shown * sizeof(WCHAR));
+                name[shown] = 0;
+            }
+            *nameUnits = static_cast<DWORD>(shown);
+            if (entry.v1) return WMED_E_LEFT_ID3V1;
+            if (entry.unreadable) return WMED_E_BAD_VALUE;
+            *type = WMT_TYPE_STRING;
+            Units(index);
+            const std::size_t bytes = (units_.size() + 1) * 2;
+            if (value) {
+                if (*length < bytes) {
+                    *length = static_cast<DWORD>(bytes);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                CopyUnits(value);
+            }
+            *length = static_cast<DWORD>(bytes);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) override {
+        if (!name || !index) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        if (stream != 0 || !editor_.HasTag()) return WMED_E_NOT_FOUND;
+        char frame[5];
+        if (!Id3FrameFor(name, editor_.tag().major, frame)) return WMED_E_NOT_FOUND;
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (!entries_[i].v1 && std::strcmp(entries_[i].frame, frame) == 0) {
+                *index = static_cast<DWORD>(i);
+                return S_OK;
+            }
+        return WMED_E_NOT_FOUND;
+    }
+    HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
+        if (!value && length) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        if (index >= entries_.size()) return E_INVALIDARG;
+        const Entry& entry = entries_[index];
+        if (entry.unreadable) return WMED_E_BAD_VALUE;
+        return Guarded([&]() -> HRESULT {
+            Units(index);
+            if (length != (units_.size() + 1) * 2) return WMED_E_BAD_VALUE;
+            std::vector<WCHAR> units(units_.size());
+            std::memcpy(units.data(), value, units.size() * sizeof(WCHAR));
+            if (value[length - 2] != 0 || value[length - 1] != 0) return WMED_E_BAD_VALUE;
+            switch (editor_.SetValue(entry.value, units.data(), units.size())) {
+            case SetResult::Set: return S_OK;
+            case SetResult::Held:
+                switch (editor_.Info(entry.value).hold) {
+                case Hold::ReadOnly: return WMED_E_LEFT_READ_ONLY;
+                case Hold::Checksum: return WMED_E_LEFT_CHECKSUM;
+                default: return WMED_E_BAD_VALUE; // ISO-8859-1: no fold changes it
+                }
+            case SetResult::Unsynchronised: return WMED_E_LEFT_UNSYNCHRONISED;
+            case SetResult::NoRoom: return WMED_E_LEFT_NO_ROOM;
+            case SetResult::BadValue: return WMED_E_BAD_VALUE;
+            }
+            return E_FAIL;
+        });
+    }
+
+private:
+    struct Entry {
+        const char* frame;
+        std::basic_string<WCHAR> name; // the Windows Media name, or the frame id
+        WORD copy;                     // which frame of that id
+        DWORD valueIndex;              // which value of the frame
+        std::size_t value;             // the editor's value index
+        bool unreadable;
+        bool v1 = false;               // a field of the ID3v1 tag
+    };
+
+    void ListEntries() {
+        entries_.clear();
+        const Tag& tag = editor_.tag();
+        std::size_t next = 0; // the editor's next value
+        for (std::size_t f = 0; f < tag.frames.size(); ++f) {
+            const Frame& frame = tag.frames[f];
+            if (!frame.isText) continue;
+            WORD copy = 0;
+            for (std::size_t e = 0; e < f; ++e)
+                copy += std::strcmp(tag.frames[e].id, frame.id) == 0 ? 1 : 0;
+            const std::basic_string<WCHAR> name = ShownName(frame.id, tag.major);
+            if (Unreadable(frame.hold) || frame.values.empty()) {
+                if (Unreadable(frame.hold))
+                    entries_.push_back({frame.id, name, copy, 0, next, true});
+                continue;
+            }
+            for (std::size_t v = 0; v < frame.values.size(); ++v)
+                entries_.push_back({frame.id, name, copy, static_cast<DWORD>(v), next++, false});
+        }
+        // The ID3v1 fields whose encoding is not known, so that the pass can
+        // say it left them.
+        static const WCHAR* const kV1Names[3] = {TEXT("Title"), TEXT("Author"), TEXT("WM/AlbumTitle")};
+        for (DWORD field = 0; field < 3; ++field)
+            if (editor_.notices().v1HighFields & (1u << field))
+                entries_.push_back({"", kV1Names[field], 0, field, 0, true, true});
+    }
+
+    static std::basic_string<WCHAR> ShownName(const char* frame, int major) {
+        std::size_t count = 0;
+        const TagName* rows = TagNames(&count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::strcmp(major == 2 ? rows[i].id3v22 : rows[i].id3v23, frame) == 0)
+                return rows[i].windowsMedia;
+        std::basic_string<WCHAR> name;
+        for (const char* c = frame; *c; ++c) name.push_back(static_cast<WCHAR>(*c));
+        return name;
+    }
+
+    void Units(DWORD index) { editor_.GetValue(entries_[index].value, &units_); }
+    void CopyUnits(BYTE* out) const {
+        std::memcpy(out, units_.data(), units_.size() * sizeof(WCHAR));
+        std::memset(out + units_.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
+    }
+
+    Id3Editor editor_;
+    std::vector<Entry> entries_;
+    std::vector<WCHAR> units_;
+    ULONG references_ = 1;
+};
+
+} // namespace
+
+HRESULT CreateId3MetadataEditor(wmeditor::FileLayer& layer, IWMMetadataEditor** editor) {
+    if (!editor) return E_POINTER;
+    *editor = new (std::nothrow) Id3MetadataEditor(layer);
+    return *editor ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace id3
