@@ -284,10 +284,11 @@ std::string LowerExtension(NativeView name, std::size_t most) {
 
 bool HasMediaExtension(NativeView name) {
     const std::string extension = LowerExtension(name, 4);
-    if (extension == "wma" || extension == "wmv" || extension == "asf") return true;
+    if (extension == "wma" || extension == "wmv" || extension == "asf" || extension == "mp3")
+        return true;
     // Audio that tarnwick-fold does not fold yet: taken so that its passing
     // over is said ("not a Windows Media file"), not silent.
-    return extension == "mp3" || extension == "flac";
+    return extension == "flac";
 }
 
 void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink) {

@@ -124,8 +124,8 @@ std::string HelpText() {
            R"(
 Folds the full-width forms of ASCII (U+FF01..U+FF5D) to ASCII and the
 ideographic space (U+3000) to a space in the "Title", "WM/AlbumTitle" and
-"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), in place.
-A file is written only when one of its tags changed.
+"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf) and MP3 files,
+in place. A file is written only when one of its tags changed.
 
 It folds every copy of those tags: every text value whose name is one of
 them, ignoring ASCII letter case, in every Content Description and every
@@ -135,10 +135,22 @@ title twice, and players built on it show the second one), so folding only
 one of them can leave a full-width title on the screen. The tarnwick dialog
 folds only the first copy of each exact name (--first-copy here).
 
-A file named on the command line is tried whatever its extension. A folder is
-walked for .wma, .wmv and .asf files (any letter case), without following
-symbolic links to folders; a link that leads nowhere is said; .mp3 and .flac
-files there are passed over as not Windows Media files. A file reached twice,
+In an MP3 file, the ID3v2 tag at its start (2.2, 2.3, 2.4) is folded: TIT2,
+TALB and TPE2 (TT2, TAL, TP2 in 2.2), every value of every such frame, in
+UTF-16 and UTF-8 (ISO-8859-1 cannot hold full-width text). The tag keeps its
+size and no byte of the audio moves: UTF-16 keeps every length, and UTF-8,
+which becomes shorter, gives the bytes it frees to the tag's padding. Left as
+they are, with the reason: a compressed, encrypted or read-only frame, a
+change that the tag's unsynchronisation would have to take, a UTF-8 change in
+a tag with a footer (it has no padding), a tag under a checksum. An ID3v1 tag
+and a tag at the end of the file are never changed; an ID3v1 title, artist or
+album with bytes above 0x7F (Shift-JIS, often) is said as left.
+
+A file's content decides its format, not its name, and a file named on the
+command line is tried whatever its extension. A folder is walked for .wma,
+.wmv, .asf and .mp3 files (any letter case), without following symbolic links
+to folders; a link that leads nowhere is said; .flac files there are passed
+over as not Windows Media files. A file reached twice,
 by any path, is processed once, under the first name the walk found.
 
 Options:
@@ -151,7 +163,8 @@ Options:
                     copies that players show still full-width says so
       --every-copy  every copy (the default; accepted for scripts)
       --tag NAME    fold the attribute NAME too (repeatable), e.g. Author or
-                    WM/Composer; every copy of it, or with --first-copy the
+                    WM/Composer, or an ID3v2 frame such as TCOM (TPE1 is
+                    Author); every copy of it, or with --first-copy the
                     first
       --files-from FILE  take the paths from FILE, one a line ("-": the
                     standard input), besides any on the command line
@@ -166,7 +179,7 @@ given or found. Control characters in paths and values are shown as \t, \n,
 \r or \xHH, so each line stays one line. On standard error: a line for each
 file not processed, with the reason; a line for each file with a tag left as
 it is, with the tag and why (value too long, not text, could not be read, a
-copy that players show left by --first-copy); a progress line when standard
+copy that players show left by --first-copy, what ID3v2 leaves); a progress line when standard
 error is a terminal; a summary, whose parts add up to the files scanned. A
 file with a tag left as it is is never counted as already clean. A protected
 file is never changed: for one that needed folding the line says "protected:
@@ -182,8 +195,8 @@ denied, operation not permitted, read-only file system, disk full, in use by
 another program, input/output error, changed by another program while being
 saved); the file keeps its bytes.
 
-A file found in a folder that is not a Windows Media file, or whose header is
-damaged or too large to edit, is passed over and left as it is. A file that
+A file found in a folder that is neither a Windows Media nor an MP3 file, or
+whose header or tag is damaged or too large to edit, is passed over and left as it is. A file that
 cannot be read, a folder that cannot be listed, and a save that fails count
 as failed.
 

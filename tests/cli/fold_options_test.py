@@ -98,20 +98,24 @@ class FoldOptionsTest(unittest.TestCase):
                               "directory\n")
         self.assertEqual(self.run_fold(["-0", "lib"])[0], 2)
 
-    def test_mp3_and_flac_are_not_windows_media_files_named_or_found(self):
+    def test_flac_and_mp3_names_of_other_content_are_passed_over_named_or_found(self):
+        # An .mp3 is folded by its content (an ID3v2 tag, or an MPEG audio
+        # frame); one holding neither, and a FLAC file, are passed over aloud.
         os.makedirs(os.path.join(self.dir, "lib"))
-        for name in ("song.mp3", "song.FLAC"):
+        contents = {"song.mp3": b"ID3\x04\x00\x00\x00\x00\x00\x00 not asf",
+                    "other.mp3": b"not an mp3 at all", "song.FLAC": b"fLaC not asf"}
+        for name, data in contents.items():
             with open(os.path.join(self.dir, "lib", name), "wb") as f:
-                f.write(b"ID3\x04\x00\x00\x00\x00\x00\x00 not asf" if name.endswith("mp3")
-                        else b"fLaC not asf")
+                f.write(data)
         code, out, err = self.run_fold(["lib"])
         self.assertEqual((code, out), (0, ""), err)
         self.assertIn("tarnwick-fold: lib/song.FLAC: not a Windows Media file\n", err)
-        self.assertIn("tarnwick-fold: lib/song.mp3: not a Windows Media file\n", err)
-        self.assertIn("passed over 2,", err)
-        code, out, err = self.run_fold(["lib/song.mp3"])
+        self.assertIn("tarnwick-fold: lib/other.mp3: not a Windows Media file\n", err)
+        self.assertNotIn("song.mp3", err)  # an empty ID3v2 tag: nothing to fold
+        self.assertIn("already clean 1, unchanged with tags left 0, passed over 2,", err)
+        code, out, err = self.run_fold(["lib/other.mp3"])
         self.assertEqual(code, 1)
-        self.assertIn("tarnwick-fold: lib/song.mp3: not a Windows Media file\n", err)
+        self.assertIn("tarnwick-fold: lib/other.mp3: not a Windows Media file\n", err)
 
     def test_help_and_version_on_a_full_device_fail_with_the_cause(self):
         for option in ("--help", "--version"):

@@ -33,7 +33,7 @@ def ffmpeg_mp3(path, version):
         "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-b:a", "64k",
         "-id3v2_version", str(version), "-metadata", "title=" + TITLE,
         "-metadata", "album=" + ALBUM, "-metadata", "album_artist=" + ARTIST,
-        "-metadata", "artist=ＡＲＴＩＳＴ", "-metadata", "genre=Ｐｏｐ", path)
+        "-metadata", "artist=ＡＲＴＩＳＴ", "-metadata", "genre=Ｐｏｐ", "-f", "mp3", path)
 
 
 def syncsafe(n):
