@@ -1,3 +1,4 @@
+// The outcome and the lines of one file of the copies pass.
 #include "copies_outcome.h"
 
 #include "output_lines.h"

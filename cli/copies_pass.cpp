@@ -1,3 +1,4 @@
+// The copies pass over one file, through the editor's IWMHeaderValues.
 #include "copies_pass.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Which names and copies tarnwick-fold folds.
 #include "copy_selection.h"
 
 #include "attribute_pass.h"

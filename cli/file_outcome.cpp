@@ -1,3 +1,4 @@
+// What became of one file of the attribute pass, and the reasons in plain words.
 #include "file_outcome.h"
 
 #include "header_values.h"

@@ -1,3 +1,4 @@
+// The walk from the command line's paths to the ordered files, each once.
 #include "file_walk.h"
 
 #include <algorithm>

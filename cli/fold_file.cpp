@@ -1,3 +1,4 @@
+// One file of the run: its pass, its outcome and its lines.
 #include "fold_file.h"
 
 #include "copies_outcome.h"

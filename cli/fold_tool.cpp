@@ -1,3 +1,4 @@
+// The whole run of tarnwick-fold: options, walk, workers and output.
 #include "fold_tool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The set of identities a walk has reached, in blocks of 64.
 #include "identity_set.h"
 
 namespace {

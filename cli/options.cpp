@@ -1,3 +1,4 @@
+// The command line of tarnwick-fold, parsed.
 #include "options.h"
 
 #include <charconv>

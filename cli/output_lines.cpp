@@ -1,3 +1,4 @@
+// The change, problem, progress and summary lines, and --help and --version.
 #include "output_lines.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The run's output in walk order, the tally and the summary.
 #include "run_output.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The command-line tool's system calls on Linux (system.h).
 #include "system.h"
 
 #include "cpu_quota.h"

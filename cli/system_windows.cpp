@@ -1,3 +1,4 @@
+// The command-line tool's system calls on Windows (system.h).
 #include "system.h"
 
 #include <windows.h>

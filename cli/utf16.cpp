@@ -1,3 +1,4 @@
+// UTF-16 values as UTF-8 for the tool's output.
 #include "utf16.h"
 
 #include "utf8.h"

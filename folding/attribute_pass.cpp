@@ -1,3 +1,4 @@
+// The attribute pass over one file, and the batch's pass that reports nothing.
 #include "attribute_pass.h"
 
 #include "fold_to_half_width.h"

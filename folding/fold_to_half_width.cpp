@@ -1,3 +1,4 @@
+// The fold: full-width ASCII forms and the ideographic space to ASCII.
 #include "fold_to_half_width.h"
 
 bool FoldToHalfWidth(WCHAR* text, std::size_t limit) {

@@ -1,3 +1,4 @@
+// The recorder that keeps what one attribute pass saw and did.
 #include "pass_report.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// A few fields of an ASF file, read apart from the editor, bounds-checked.
 #include "asf_peek.h"
 
 #include <asf_guids.h>

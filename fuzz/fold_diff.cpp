@@ -1,3 +1,4 @@
+// Whether two versions of a file differ only by folding.
 #include "fold_diff.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The OK command's batch over the file list.
 #include "batch.h"
 
 #include "attribute_pass.h"

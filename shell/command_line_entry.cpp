@@ -1,3 +1,4 @@
+// The command line's one optional path, as the file list's first entry.
 #include "command_line_entry.h"
 
 LPCWSTR DeriveCommandLineEntry(LPCWSTR tail, WCHAR (&copy)[MAX_PATH]) {

@@ -1,3 +1,4 @@
+// The dialog procedure of "DLG1".
 #include "file_list_dialog.h"
 
 #include <shellapi.h>

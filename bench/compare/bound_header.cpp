@@ -1,3 +1,4 @@
+// The lower bounds' header work: the three names found and folded in a header held in memory.
 #include "bound_header.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The lower bounds' driver: files from a shared counter to threads and processes, timed.
 #include "bound_runner.h"
 
 #include <sys/wait.h>

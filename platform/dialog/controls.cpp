@@ -1,3 +1,4 @@
+// The dialog template's push buttons, static texts and list boxes on Qt widgets.
 #include "controls.h"
 
 #include <QLabel>

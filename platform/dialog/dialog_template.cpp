@@ -1,3 +1,4 @@
+// Reading a classic dialog template as the resource compiler writes it.
 #include "dialog_template.h"
 
 #include <byte_cursor.h>

@@ -1,3 +1,4 @@
+// Dialog units from the dialog's font, as the platform's dialog manager computes them.
 #include "dialog_units.h"
 
 #include <QFontDatabase>

@@ -1,3 +1,4 @@
+// The modal dialog window on Qt, and the messages it sends its procedure.
 #include "dialog_window.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// Whether there is a display to open the dialog on, checked before Qt starts.
 #include "display_check.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The names a drop brings, served by DragQueryFileW and DragFinish.
 #include "drop_files.h"
 
 #include <QMimeData>

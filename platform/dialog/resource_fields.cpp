@@ -1,3 +1,4 @@
+// The string and name fields of compiled resources and dialog templates.
 #include "resource_fields.h"
 
 std::u16string ReadString(bytes::ByteCursor& cursor) {

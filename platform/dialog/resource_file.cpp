@@ -1,3 +1,4 @@
+// Finding a resource in a compiled resource file (.res).
 #include "resource_file.h"
 
 #include <byte_cursor.h>

@@ -1,3 +1,4 @@
+// Linux file names as UTF-16 and back, without loss.
 #include "native_name.h"
 
 #include "utf8.h"

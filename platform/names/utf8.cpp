@@ -1,3 +1,4 @@
+// The one UTF-8 encoder.
 #include "utf8.h"
 
 std::size_t EncodeUtf8(char32_t code, char* out) {

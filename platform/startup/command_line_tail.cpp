@@ -1,3 +1,4 @@
+// The command-line tail for wWinMain, from a Linux program's arguments.
 #include "command_line_tail.h"
 
 #include "native_name.h"

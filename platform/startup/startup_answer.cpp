@@ -1,3 +1,4 @@
+// What the Linux start-up answers itself: --help and --version.
 #include "startup_answer.h"
 
 #include <cstring>

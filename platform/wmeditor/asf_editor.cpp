@@ -1,3 +1,4 @@
+// The editor object behind WMCreateEditor: Open, the attribute calls, Flush and Close.
 #include "asf_editor.h"
 
 #include <new>

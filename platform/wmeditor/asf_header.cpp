@@ -1,3 +1,4 @@
+// The parse of a Header Object into its model, every size checked, and the objects' rules.
 #include "asf_header.h"
 
 #include <iterator>

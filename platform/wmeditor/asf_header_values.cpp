@@ -1,3 +1,4 @@
+// IWMHeaderValues' reads: every value of the header by its index.
 #include "asf_header_values.h"
 
 #include <cstring>

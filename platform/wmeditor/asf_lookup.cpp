@@ -1,3 +1,4 @@
+// Finding an attribute by stream and name, in the look-up order.
 #include "asf_lookup.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Telling a protected file by its header.
 #include "asf_protection.h"
 
 namespace wmeditor {

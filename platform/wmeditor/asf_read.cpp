@@ -1,3 +1,4 @@
+// Open's read of the Header Object through the file layer.
 #include "asf_read.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The layouts of the attribute records: read, written and patched.
 #include "asf_records.h"
 
 #include "asf_render.h"

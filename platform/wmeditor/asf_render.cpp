@@ -1,3 +1,4 @@
+// Splices of header bytes with their sizes fixed up, padding resized, new parts appended.
 #include "asf_render.h"
 
 #include "asf_bytes.h"

@@ -1,3 +1,4 @@
+// Stored types against interface types, and values between the two.
 #include "asf_types.h"
 
 #include <iterator>

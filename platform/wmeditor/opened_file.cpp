@@ -1,3 +1,4 @@
+// What is known of the file on disk, and the Stat that makes it whole.
 #include "opened_file.h"
 
 #include "io_failure.h"

@@ -1,3 +1,4 @@
+// Checks of a saved file's structure, made without the editor.
 #include "asf_structure.h"
 
 namespace editortest {

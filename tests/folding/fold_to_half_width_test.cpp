@@ -1,3 +1,4 @@
+// The fold, unit by unit: every full-width form, the space, and what it leaves.
 #include "fold_to_half_width.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The attribute pass on a file, and what became of it.
 #include "pass_outcome.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The save paths as scenarios for the fault and kill tests.
 #include "save_scenarios.h"
 
 #include <stdexcept>

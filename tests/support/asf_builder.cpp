@@ -1,3 +1,4 @@
+// ASF files built byte by byte for the tests.
 #include "asf_builder.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The editor in the tests: short forms of its calls and one-call sessions.
 #include "editor_harness.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// A file layer that logs every call and injects faults.
 #include "fault_layer.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// The tests' temporary folders and whole-file reads and writes.
 #include "temp_folder.h"
 
 #include <stdlib.h>

@@ -67,9 +67,9 @@ HRESULT WMCreateEditor(IWMMetadataEditor** editor);
 
 // The editor's failures. Severity error, customer bit, facility ITF.
 #define WMED_HRESULT(code) ((HRESULT)(0xA0040000UL | (code)))
-// Open while a file is open, or Close while none is.
+// Open while a file is open.
 #define WMED_E_FILE_OPEN WMED_HRESULT(0x01)
-// An attribute operation or Flush with no file open.
+// An attribute operation, Flush or Close with no file open.
 #define WMED_E_NO_FILE WMED_HRESULT(0x02)
 // The file cannot be opened or read: absent, no permission, an I/O error (with
 // its cause, see WMED_CAUSE_ below).
