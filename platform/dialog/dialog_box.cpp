@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "dialog_template.h"
 #include "dialog_window.h"
+#include "program_icon.h"
 #include "display_check.h"
 #include "embedded_resources.h"
 #include "resource_file.h"
@@ -34,13 +35,26 @@ bool LoadDialogTemplate(LPCWSTR name, DialogTemplate* parsed) {
            ParseDialogTemplate(found.data, found.size, parsed);
 }
 
-// The Qt application, made here when the program has none of its own.
-std::unique_ptr<QApplication> EnsureApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
+// The Qt application, made here when the program has none of its own, on the
+// platform named (-platform) or on Qt's own choice. It carries the program's
+// icon and the name of its desktop entry, by which a Wayland compositor finds
+// the entry's icon and name for the window.
+std::unique_ptr<QApplication> MakeApplication(const char* platform) {
+    static int argc;
     static char name[] = "tarnwick";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    static char option[] = "-platform";
+    static char* argv[4];
+    argc = 0;
+    argv[argc++] = name;
+    if (platform) {
+        argv[argc++] = option;
+        argv[argc++] = const_cast<char*>(platform);
+    }
+    argv[argc] = nullptr;
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    auto application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
+    return application;
 }
 
 } // namespace
@@ -49,9 +63,13 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND, DLGPROC di
                                LPARAM initParam) {
     DialogTemplate parsed;
     if (!dialogProc || !LoadDialogTemplate(templateName, &parsed)) return -1;
-    // As the platform's fails when it cannot make the window: -1, and no dialog.
-    if (!QCoreApplication::instance() && !CheckDisplay()) return -1;
-    const std::unique_ptr<QApplication> application = EnsureApplication();
+    std::unique_ptr<QApplication> application;
+    if (!QCoreApplication::instance()) {
+        const DisplayChoice display = CheckDisplay();
+        // As the platform's fails when it cannot make the window: -1, and no dialog.
+        if (!display.atHand) return -1;
+        application = MakeApplication(display.platform);
+    }
     INT_PTR result;
     {
         DialogWindow dialog(parsed, dialogProc, initParam);

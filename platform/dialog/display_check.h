@@ -1,23 +1,51 @@
 // Whether the dialog manager has a display to open its window on, checked
 // before Qt starts: Qt's window-system platforms abort the process when they
-// find none.
+// find none, or cannot connect to the one named.
 #pragma once
 
-// The environment that decides it: QT_QPA_PLATFORM, DISPLAY and
-// WAYLAND_DISPLAY, each null when unset.
+#include <string>
+
+// The environment that decides it: QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY
+// and WAYLAND_SOCKET, each null when unset.
 struct DisplayEnvironment {
     const char* platform;
     const char* x11Display;
     const char* waylandDisplay;
+    const char* waylandSocket = nullptr;
 };
 
-// True when Qt can be started: a platform is named that needs no display
-// server (offscreen, minimal, vnc, eglfs, linuxfb, ...), or DISPLAY or
-// WAYLAND_DISPLAY is set and not empty. With no platform named, or one of the
-// window-system platforms (xcb, wayland, wayland-egl, ...), it needs one of the
-// two.
-bool DisplayAtHand(const DisplayEnvironment& environment);
+// Whether a display server answers at a DISPLAY or WAYLAND_DISPLAY value.
+// Asked only for a variable that is set and not empty.
+struct DisplayReach {
+    bool (*x11)(const char* display);
+    bool (*wayland)(const char* display);
+};
 
-// DisplayAtHand for this process's environment. When it is false, writes the
-// one line that says so to standard error.
-bool CheckDisplay();
+// The platforms' own connections (display_probe.cpp): libxcb's xcb_connect
+// and libwayland-client's wl_display_connect, loaded at run time, as Qt's
+// plug-ins connect.
+extern const DisplayReach kSystemDisplayReach;
+
+struct DisplayChoice {
+    bool atHand;
+    // The platform to start Qt with, when none is named and only one of the
+    // two display servers answers ("xcb" or "wayland"); otherwise null, and
+    // Qt chooses.
+    const char* platform;
+};
+
+// At hand when a platform is named that needs no display server (offscreen,
+// minimal, vnc, eglfs, linuxfb, ...), or one of the window-system platforms
+// named (xcb, wayland, wayland-egl, ...; of a list such as "wayland;xcb", any)
+// finds its display answering. With no platform named, either display will
+// do. WAYLAND_SOCKET, a connection handed down, counts as an answering
+// Wayland display.
+DisplayChoice ChooseDisplay(const DisplayEnvironment& environment, const DisplayReach& reach);
+
+// The one line that says there is no display: which variables were not set,
+// or at which the display did not answer.
+std::string NoDisplayLine(const DisplayEnvironment& environment);
+
+// ChooseDisplay for this process's environment and the system's connections.
+// When nothing is at hand, writes NoDisplayLine to standard error.
+DisplayChoice CheckDisplay();
