@@ -5,6 +5,7 @@ xdotool, its files then read back with mutagen."""
 import os
 import shutil
 import subprocess
+import re
 import sys
 import time
 import unittest
@@ -16,6 +17,8 @@ BINARY = os.environ["TARNWICK_BINARY"]
 REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
 SCRATCH = os.environ["TARNWICK_E2E_SCRATCH"]
 ARTIFACTS = os.environ["TARNWICK_E2E_ARTIFACTS"]
+ICON_PNGS = os.environ["TARNWICK_ICON_PNG_DIR"]
+ICON_SIZES = [int(n) for n in os.environ["TARNWICK_ICON_SIZES"].split(";")]
 
 FOLDED = {"Title": "TITLE One", "WM/AlbumTitle": "ALBUM 2024", "WM/AlbumArtist": "THE BAND"}
 
@@ -163,6 +166,68 @@ class ProgramOnXvfb(unittest.TestCase):
         self.assertGreater(os.path.getsize(shot), 1000)
         self.press(window, "Escape")
         self.assertEqual(self.exit_code(), 0)
+
+    def test_window_carries_the_programs_icon(self):
+        # _NET_WM_ICON holds each rendered size, pixel for pixel the PNG
+        # (xprop reads past its default length to list the 256-pixel one).
+        window = self.start()
+        shown = self.display.run("xprop", "-len", "2000000", "-id", window, "_NET_WM_ICON",
+                                 "WM_CLASS")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        listed = [tuple(map(int, size)) for size in
+                  re.findall(r"Icon \((\d+) x (\d+)\)", shown.stdout)]
+        wanted = sorted(ICON_SIZES)
+        self.assertEqual(listed, [(size, size) for size in wanted])
+        self.assertIn('WM_CLASS(STRING) = "tarnwick", "tarnwick"', shown.stdout)
+        icons = window_icons(self.display.env["DISPLAY"], int(window))
+        self.assertEqual(sorted(icons), wanted)
+        for size in wanted:
+            with self.subTest(size=size):
+                png = png_argb(os.path.join(ICON_PNGS, str(size), "tarnwick.png"))
+                self.assertEqual(len(icons[size]), len(png))
+                # Qt keeps images premultiplied: a colour may come back off
+                # by its rounding, never more.
+                off = [i for i, (a, b) in enumerate(zip(icons[size], png))
+                       if not same_colour(a, b)]
+                self.assertEqual(off, [], "pixels differ")
+        self.press(window, "Escape")
+        self.assertEqual(self.exit_code(), 0)
+
+
+def window_icons(display_name, window):
+    """{size: [ARGB pixel, ...]} from the window's _NET_WM_ICON."""
+    from Xlib import display as xdisplay, Xatom
+    connection = xdisplay.Display(display_name)
+    try:
+        atom = connection.intern_atom("_NET_WM_ICON")
+        value = connection.create_resource_object("window", window).get_full_property(
+            atom, Xatom.CARDINAL).value
+    finally:
+        connection.close()
+    icons, at = {}, 0
+    while at + 2 <= len(value):
+        width, height = value[at], value[at + 1]
+        count = width * height
+        icons[width] = [int(p) & 0xFFFFFFFF for p in value[at + 2:at + 2 + count]]
+        at += 2 + count
+    return icons
+
+
+def same_colour(a, b):
+    """Equal alpha, and colours equal once premultiplied, to within one."""
+    alpha = a >> 24
+    if alpha != b >> 24:
+        return False
+    return all(abs(((a >> s) & 255) * alpha // 255 - ((b >> s) & 255) * alpha // 255) <= 1
+               for s in (0, 8, 16))
+
+
+def png_argb(path):
+    """The PNG's pixels as ARGB words, decoded by ImageMagick."""
+    raw = subprocess.run(["convert", path, "-depth", "8", "RGBA:-"], capture_output=True,
+                         check=True).stdout
+    return [(raw[i + 3] << 24) | (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2]
+            for i in range(0, len(raw), 4)]
 
 
 if __name__ == "__main__":
