@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux programs as a Release build in build-release/ and packs
-# them with CPack into a Debian package, build-release/package/*.deb: the
+# them with CPack into a Debian package, build-release/package/*.deb: only
+# what it ships (no tests, benchmarks or fuzzers) with no warning; the
 # stripped binaries, the desktop entry, the icon, the man pages, the bash
 # completion and the AppStream metainfo, with Depends from dpkg-shlibdeps.
 #
@@ -19,7 +20,7 @@ cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTARNWICK_TESTS=OFF -DTARNWICK_WINDOWS=OFF \
+  -DTARNWICK_TESTS=OFF -DTARNWICK_WINDOWS=OFF -DTARNWICK_DEVELOPER_TOOLS=OFF \
   -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
 cmake --build "$build" -j "$jobs"
 rm -rf "$build/package"
