@@ -16,9 +16,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its window-system platform (xcb, wayland) as a plug-in, which
-# dpkg-shlibdeps cannot see. The dialog's text is Japanese.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# Qt loads its window-system platform as a plug-in, which dpkg-shlibdeps
+# cannot see: xcb for X11 (qt6-qpa-plugins) and wayland for a Wayland session
+# (qt6-wayland), either of which the program may start Qt on. The dialog's
+# text is Japanese.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 # Control files and directories with the modes that dpkg and lintian expect.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

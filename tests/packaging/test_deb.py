@@ -107,6 +107,14 @@ class Package(Extracted):
         # From dpkg-shlibdeps, and Qt's platform plug-ins that it cannot see.
         self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6",
                               "qt6-qpa-plugins"}, depends)
+        # Each window-system platform the program starts Qt on comes with it:
+        # the package that holds Qt's plug-in for it is a dependency.
+        plugins = run("qtpaths6", "--query", "QT_INSTALL_PLUGINS").stdout.strip()
+        for platform, plugin in (("xcb", "libqxcb.so"), ("wayland", "libqwayland-generic.so")):
+            with self.subTest(platform):
+                owner = run("dpkg", "-S", os.path.join(plugins, "platforms", plugin))
+                self.assertEqual(owner.returncode, 0, owner.stderr)
+                self.assertIn(owner.stdout.split(":")[0], depends)
 
     def test_exactly_the_files_with_their_modes(self):
         found = {}

@@ -1,0 +1,353 @@
+"""The real program in a Wayland session (weston, no X display of its own):
+shown by weston's headless backend and its screenshot read back; then on
+weston nested in Xvfb, whose seat takes xdotool's keys and pointer, Enter
+folds, and a drop from another Wayland client (drag_source.c) lists files."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from mutagen.asf import ASF
+
+BINARY = os.environ["TARNWICK_BINARY"]
+DRAG_SOURCE = os.environ["TARNWICK_DRAG_SOURCE"]
+REAL_FILES = os.environ["TARNWICK_REAL_FILES"]
+SCRATCH = os.environ["TARNWICK_SCRATCH"]
+ARTIFACTS = os.environ["TARNWICK_ARTIFACTS"]
+
+FOLDED = {"Title": "TITLE One", "WM/AlbumTitle": "ALBUM 2024", "WM/AlbumArtist": "THE BAND"}
+# Qt's window colour and a list box's base, as the dialog paints them.
+WINDOW = (239, 239, 239)
+WHITE = (255, 255, 255)
+MAGENTA = (255, 0, 255)  # the drag source's window
+
+
+def tags(path):
+    found = ASF(path).tags
+    return {name: str(found[name][0].value) for name in FOLDED if name in found}
+
+
+def silent_x11_display():
+    number = 999
+    while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+        number += 1
+    return ":%d" % number
+
+
+class Image:
+    """An RGB image decoded by ImageMagick."""
+
+    def __init__(self, path):
+        size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                              text=True, check=True).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.rgb = subprocess.run(["convert", path, "-depth", "8", "RGB:-"], capture_output=True,
+                                  check=True).stdout
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.rgb[at:at + 3])
+
+    def box(self, colour, within=None, run=1):
+        """(left, top, right, bottom) around every run of at least `run`
+        pixels of the colour in a row, or None."""
+        left, top, right, bottom = within or (0, 0, self.width, self.height)
+        wanted = bytes(colour) * run
+        xs, ys = [], []
+        for y in range(top, bottom):
+            row = self.rgb[3 * (y * self.width + left):3 * (y * self.width + right)]
+            first = row.find(wanted)
+            while first >= 0 and first % 3:
+                first = row.find(wanted, first + 1)
+            if first < 0:
+                continue
+            last = row.rfind(wanted)
+            while last % 3:
+                last = row.rfind(wanted, 0, last + len(wanted) - 1)
+            xs += [left + first // 3, left + (last + len(wanted)) // 3 - 1]
+            ys.append(y)
+        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+    def count(self, test, box):
+        left, top, right, bottom = box
+        return sum(1 for y in range(top, bottom) for x in range(left, right)
+                   if test(self.pixel(x, y)))
+
+
+def dark(pixel):
+    return max(pixel) < 128
+
+
+class Weston:
+    """A weston of its own, with its own runtime folder and socket."""
+
+    def __init__(self, backend, *options, env=None):
+        self.runtime = tempfile.mkdtemp(prefix="tarnwick-weston-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "tarnwick-wayland"
+        self.env = dict(env or os.environ, XDG_RUNTIME_DIR=self.runtime)
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w+")
+        self.server = subprocess.Popen(
+            ["weston", "--backend=%s" % backend, "--socket=" + self.socket, "--no-config",
+             "--idle-time=0", "--width=800", "--height=600", *options],
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("weston did not start:\n" + self.text_of_log())
+            time.sleep(0.1)
+
+    def text_of_log(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def client_env(self, **extra):
+        """A Wayland client's environment: this weston, and no X display that answers."""
+        env = {k: v for k, v in self.env.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+        env.update(WAYLAND_DISPLAY=self.socket, **extra)
+        return env
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, True)
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.join(SCRATCH, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def fixture(self, name, as_name=None):
+        target = os.path.join(self.dir, as_name or name)
+        shutil.copyfile(os.path.join(REAL_FILES, name), target)
+        return target
+
+    def start(self, command, env):
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        return process
+
+    def start_program(self, *arguments, **extra):
+        return self.start([BINARY, *arguments], self.weston.client_env(**extra))
+
+    def wait_for(self, shoot, found, what):
+        """Takes screenshots until found(image) answers; returns its answer."""
+        deadline = time.monotonic() + 60
+        while True:
+            image = shoot()
+            answer = image and found(image)
+            if answer:
+                return image, answer
+            self.assertLess(time.monotonic(), deadline, what)
+            time.sleep(0.3)
+
+
+def dialog_box(image):
+    """The dialog's window and its list box, once both show: the box around
+    the window's colour, and the white inside it."""
+    window = image.box(WINDOW, run=50)
+    if not window or window[2] - window[0] < 200 or window[3] - window[1] < 200:
+        return None
+    listbox = image.box(WHITE, window, run=100)
+    if not listbox or listbox[2] - listbox[0] < 150 or listbox[3] - listbox[1] < 150:
+        return None
+    return window, listbox
+
+
+class Headless(Session):
+    """weston's headless backend renders (pixman) into memory; with --debug its
+    screenshooter protocol is open to any client."""
+
+    def setUp(self):
+        super().setUp()
+        self.weston = Weston("headless-backend.so", "--use-pixman", "--debug")
+        self.addCleanup(self.weston.close)
+
+    def shoot(self):
+        folder = tempfile.mkdtemp(dir=self.dir)
+        done = subprocess.run(["weston-screenshooter"], cwd=folder, env=self.weston.client_env(),
+                              capture_output=True, text=True, timeout=30)
+        shots = [n for n in os.listdir(folder) if n.endswith(".png")]
+        if done.returncode or len(shots) != 1:
+            return None
+        shot = os.path.join(folder, shots[0])
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        shutil.copyfile(shot, os.path.join(ARTIFACTS, "wayland-dialog.png"))
+        return Image(shot)
+
+    def test_dialog_shows_with_the_file_listed(self):
+        path = self.fixture("ffmpeg_fullwidth.wma", "日本語の曲　ファイル.wma")
+        with open(path, "rb") as f:
+            before = f.read()
+        # DISPLAY names an X display that does not answer: the program takes
+        # Wayland rather than fail on X11.
+        program = self.start_program(path, DISPLAY=silent_x11_display())
+        image, (window, listbox) = self.wait_for(self.shoot, dialog_box,
+                                                 "the dialog did not show on weston")
+        self.assertIsNone(program.poll())
+        # The label's text above the list box, the listed name inside it, and
+        # the desktop around the window.
+        label = (window[0], window[1], window[2], listbox[1])
+        self.assertGreater(image.count(dark, label), 100)
+        self.assertGreater(image.count(dark, listbox), 20)
+        self.assertLess(image.count(lambda p: p == WINDOW, (0, 0, image.width, image.height)),
+                        image.width * image.height // 2)
+        # The headless seat has no keyboard: the window is closed by its client going away.
+        program.terminate()
+        program.wait(20)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+
+class VirtualDisplay:
+    """An Xvfb of its own for weston's X11 backend to show its output in."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(10)
+
+
+class Nested(Session):
+    """weston's X11 backend on Xvfb: its output is an X window at the top-left
+    of the screen, so X pointer positions are weston's, and the keys and
+    buttons that xdotool sends reach the Wayland client under the pointer or
+    with the keyboard focus."""
+
+    def setUp(self):
+        super().setUp()
+        self.x = VirtualDisplay()
+        self.addCleanup(self.x.close)
+        self.weston = Weston("x11-backend.so", "--use-pixman", env=self.x.env)
+        self.addCleanup(self.weston.close)
+        # Its output window, the only child of the root (xdotool's search
+        # does not find it by name).
+        deadline = time.monotonic() + 30
+        while True:
+            tree = self.x.run("xwininfo", "-root", "-children").stdout
+            windows = [line.split()[0] for line in tree.splitlines()
+                       if '"Weston Compositor' in line]
+            if windows:
+                break
+            self.assertLess(time.monotonic(), deadline, self.weston.text_of_log())
+            time.sleep(0.2)
+        self.xdotool("windowfocus", "--sync", windows[0])
+
+    def xdotool(self, *arguments):
+        done = self.x.run("xdotool", *arguments)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def shoot(self):
+        shot = os.path.join(self.dir, "screen.png")
+        done = self.x.run("import", "-window", "root", shot)
+        return Image(shot) if done.returncode == 0 else None
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def show_program(self, *arguments):
+        program = self.start_program(*arguments, DISPLAY=silent_x11_display())
+        _, (window, listbox) = self.wait_for(self.shoot, dialog_box,
+                                             "the dialog did not show on weston")
+        return program, window, listbox
+
+    def press_return(self, listbox):
+        # A click in the list box gives the dialog the keyboard focus.
+        self.click((listbox[0] + listbox[2]) // 2, listbox[3] - 10)
+        self.xdotool("key", "Return")
+
+    def test_enter_folds_the_file_named_on_the_command_line(self):
+        path = self.fixture("ffmpeg_fullwidth.wma")
+        program, _, listbox = self.show_program(path)
+        self.press_return(listbox)
+        self.assertEqual(program.wait(30), 0)
+        self.assertEqual(tags(path), FOLDED)
+
+    def drag(self, *uris):
+        """Shows the drag source, drags from it onto the dialog's list box and
+        drops there; returns the source's exit status."""
+        source = self.start([DRAG_SOURCE, *uris], self.weston.client_env())
+        image, start = self.wait_for(self.shoot, lambda i: i.box(MAGENTA),
+                                     "the drag source did not show")
+        left, top, right, bottom = self.listbox
+        # Where the drag starts and ends: the source's pixel farthest from
+        # the list box, and the list box's pixel farthest from the source.
+        begin = max(((x, y) for y in range(start[1], start[3], 10)
+                     for x in range(start[0], start[2], 10)
+                     if image.pixel(x, y) == MAGENTA),
+                    key=lambda p: min(abs(p[0] - (left + right) // 2),
+                                      abs(p[1] - (top + bottom) // 2)))
+        end = max(((x, y) for y in range(top + 5, bottom - 5, 10)
+                   for x in range(left + 5, right - 5, 10)),
+                  key=lambda p: abs(p[0] - (start[0] + start[2]) // 2) +
+                  abs(p[1] - (start[1] + start[3]) // 2))
+        self.xdotool("mousemove", str(begin[0]), str(begin[1]))
+        self.xdotool("mousedown", "1")
+        steps = 8
+        for n in range(1, steps + 1):
+            self.xdotool("mousemove", str(begin[0] + (end[0] - begin[0]) * n // steps),
+                         str(begin[1] + (end[1] - begin[1]) * n // steps))
+            time.sleep(0.1)
+        time.sleep(0.3)
+        self.xdotool("mouseup", "1")
+        try:
+            status = source.wait(30)
+        finally:
+            said = source.stderr.read()
+        return status, said
+
+    def test_drop_of_files_then_enter_folds_them_all(self):
+        from pathlib import Path
+        japanese = self.fixture("日本語の曲　ファイル.wma")
+        blanks = self.fixture("name with blanks.wma")
+        percent = self.fixture("ffmpeg_fullwidth.wma", "literal %41.wma")
+        program, _, self.listbox = self.show_program()
+        status, said = self.drag("https://example.com/song.wma")
+        self.assertEqual(status, 1, said)  # refused: not a local file
+        status, said = self.drag(Path(japanese).as_uri(), Path(blanks).as_uri())
+        self.assertEqual(status, 0, said)
+        status, said = self.drag(Path(percent).as_uri())
+        self.assertEqual(status, 0, said)
+        self.press_return(self.listbox)
+        self.assertEqual(program.wait(30), 0)
+        for path in (japanese, blanks, percent):
+            self.assertEqual(tags(path), FOLDED, path)
+
+
+if __name__ == "__main__":
+    unittest.main()
