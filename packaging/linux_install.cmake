@@ -9,6 +9,16 @@ set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES tarnwick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# "Fold with tarnwick-fold" for a file manager's selection: a script that runs
+# tarnwick-fold and keeps the terminal open, and its entry, which names the
+# script by its installed path.
+install(PROGRAMS fold-entry/fold-and-wait DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tarnwick)
+install(CODE "
+  set(ENTRY_IN \"${CMAKE_CURRENT_SOURCE_DIR}/fold-entry/tarnwick.fold.desktop.in\")
+  set(DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(LIBEXECDIR \"${CMAKE_INSTALL_LIBEXECDIR}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/fold-entry/install_entry.cmake\")")
+
 # The icon, in the hicolor theme that every icon theme falls back to.
 set(icon_root ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 foreach(size ${TARNWICK_ICON_SIZES})

@@ -23,6 +23,7 @@ import xml.etree.ElementTree as ET
 from mutagen.asf import ASF
 
 import asf_fixtures as fx
+import fold_entry
 import wine_env
 
 RELEASE_BUILD = os.environ["TARNWICK_RELEASE_BUILD"]
@@ -37,6 +38,8 @@ FILES = {
     "usr/bin/tarnwick",
     "usr/bin/tarnwick-fold",
     "usr/share/applications/tarnwick.desktop",
+    "usr/share/applications/tarnwick.fold.desktop",
+    "usr/libexec/tarnwick/fold-and-wait",
     "usr/share/icons/hicolor/scalable/apps/tarnwick.svg",
     "usr/share/man/man1/tarnwick.1.gz",
     "usr/share/man/man1/tarnwick-fold.1.gz",
@@ -46,6 +49,7 @@ FILES = {
     "usr/share/doc/tarnwick/changelog.gz",
 } | {"usr/share/icons/hicolor/%dx%d/apps/tarnwick.png" % (s, s) for s in ICON_SIZES}
 PROGRAMS = ("usr/bin/tarnwick", "usr/bin/tarnwick-fold")
+SCRIPTS = ("usr/libexec/tarnwick/fold-and-wait",)
 
 
 def run(*args, **kwargs):
@@ -125,7 +129,7 @@ class Package(Extracted):
         self.assertEqual(set(found), FILES)
         for relative, mode in found.items():
             with self.subTest(relative):
-                self.assertEqual(mode, 0o755 if relative in PROGRAMS else 0o644)
+                self.assertEqual(mode, 0o755 if relative in PROGRAMS + SCRIPTS else 0o644)
 
     def test_binaries_are_stripped(self):
         for relative in PROGRAMS:
@@ -151,11 +155,13 @@ class Files(Extracted):
             self.assertTrue(os.path.isfile(self.path("usr/bin/" + binary.text)), binary.text)
 
     def test_desktop_entry_validates_and_names_the_icon(self):
-        entry = self.path("usr/share/applications/tarnwick.desktop")
-        done = run("desktop-file-validate", entry)
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
-        with open(entry, encoding="utf-8") as f:
-            self.assertIn("\nIcon=tarnwick\n", f.read())
+        for name in ("tarnwick.desktop", "tarnwick.fold.desktop"):
+            with self.subTest(name):
+                entry = self.path("usr/share/applications/" + name)
+                done = run("desktop-file-validate", entry)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+                with open(entry, encoding="utf-8") as f:
+                    self.assertIn("\nIcon=tarnwick\n", f.read())
 
     def test_icon_sizes(self):
         for size in ICON_SIZES:
@@ -244,6 +250,22 @@ class ExtractedPrograms(Extracted):
         tags = ASF(path).tags
         for name, (_, after) in fixture.values.items():
             self.assertEqual(tags[name][0].value, after, name)
+
+    def test_fold_entry_on_three_files_folds_them_all(self):
+        entry = self.path("usr/share/applications/tarnwick.fold.desktop")
+        with open(entry, encoding="utf-8") as f:
+            self.assertEqual(fold_entry.exec_arguments(f.read()),
+                             ['/' + SCRIPTS[0], "%F"])
+        fixture = fx.fixture("ffmpeg_fullwidth.wma")
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        # The package's own script, which runs the package's tarnwick-fold
+        # beside it (PATH has none).
+        paths, _ = fold_entry.check_folds_the_selection(
+            self, entry, folder,
+            lambda p: shutil.copyfile(os.path.join(REAL_FILES, fixture.name), p),
+            map_path=lambda p: self.root + p, env=dict(os.environ, PATH="/usr/bin:/bin"))
+        for path in paths:
+            self.assert_folded(path, fixture)
 
     def test_versions(self):
         for program in PROGRAMS:

@@ -1,7 +1,8 @@
 """The Linux install rule: `cmake --install` puts tarnwick in bin/ and a valid
 desktop entry for .wma, .wmv and .asf files in share/applications/, and
 launching that entry on a file, as a file manager's "Open with" does, starts
-the dialog with the file listed (OK then folds it)."""
+the dialog with the file listed (OK then folds it). The second entry, "Fold
+with tarnwick-fold", started on three files folds them all in a terminal."""
 
 import os
 import shutil
@@ -13,6 +14,7 @@ import unittest
 from mutagen.asf import ASF
 
 import asf_fixtures as fx
+import fold_entry
 import wine_env
 
 BUILD = os.environ.get("TARNWICK_BUILD_DIR", "")
@@ -27,7 +29,8 @@ class LinuxInstallTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tarnwick-install-")
-        cls.prefix = os.path.join(cls.tmp, "usr")
+        # A prefix that the fold entry's Exec line must quote.
+        cls.prefix = os.path.join(cls.tmp, "my \"apps\" $HOME")
         done = run("cmake", "--install", BUILD, "--prefix", cls.prefix)
         if done.returncode:
             raise AssertionError(done.stdout + done.stderr)
@@ -85,6 +88,27 @@ class LinuxInstallTest(unittest.TestCase):
         tags = ASF(path).tags
         for name, (_, after) in fixture.values.items():
             self.assertEqual(tags[name][0].value, after, name)
+
+    def test_fold_entry_folds_the_selection(self):
+        entry = os.path.join(self.prefix, "share", "applications", "tarnwick.fold.desktop")
+        done = run("desktop-file-validate", entry)
+        self.assertEqual((done.returncode, done.stdout), (0, ""))
+        with open(entry, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("\nTerminal=true\n", text)
+        self.assertEqual(fold_entry.exec_arguments(text),
+                         [os.path.join(self.prefix, "libexec", "tarnwick", "fold-and-wait"), "%F"])
+        fixture = fx.fixture("ffmpeg_fullwidth.wma")
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        # PATH has no tarnwick-fold: the script takes the one installed beside it.
+        env = dict(os.environ, PATH="/usr/bin:/bin", LC_ALL="C.UTF-8")
+        paths, _ = fold_entry.check_folds_the_selection(
+            self, entry, folder,
+            lambda p: shutil.copyfile(os.path.join(REAL_FILES, fixture.name), p), env=env)
+        for path in paths:
+            tags = ASF(path).tags
+            for name, (_, after) in fixture.values.items():
+                self.assertEqual(tags[name][0].value, after, (path, name))
 
 
 if __name__ == "__main__":
