@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the 32-bit Windows program with mingw-w64 and packs it, with the
-# README, into build-windows/tarnwick-windows.zip, ready to hand to a user.
+# user's read-me (README.txt), into build-windows/tarnwick-windows.zip, ready
+# to hand to a user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh

@@ -3,11 +3,15 @@ template and manifest that the resource script puts into tarnwick.exe, and the
 icon and version information of both.
 
 TARNWICK_EXE names tarnwick.exe; TARNWICK_FOLD_EXE, if set, tarnwick-fold.exe;
-TARNWICK_ZIP, if set, the zip for users and TARNWICK_README the README in it;
-TARNWICK_ICO the icon that the build rendered, TARNWICK_VERSION the project's
-version."""
+TARNWICK_ZIP, if set, the zip for users and TARNWICK_README the user's
+read-me in it; TARNWICK_ICO the icon that the build rendered,
+TARNWICK_VERSION the project's version, TARNWICK_RELEASE_DATE its day;
+TARNWICK_LINUX_FOLD the Linux tarnwick-fold, whose --help the read-me's
+options are checked against."""
 
 import os
+import re
+import subprocess
 import unittest
 import zipfile
 import xml.etree.ElementTree as ET
@@ -142,7 +146,12 @@ class EveryExecutable(unittest.TestCase):
                 self.assertEqual(info.file_type, 1)  # VFT_APP
                 self.assertEqual(info.translations, [(1033, 1200)])
                 strings = info.strings["040904B0"]
-                self.assertEqual(strings["ProductName"], "Tarnwick")
+                # What Explorer's Properties show under Details.
+                year = os.environ["TARNWICK_RELEASE_DATE"][:4]
+                self.assertEqual((strings["ProductName"], strings["CompanyName"],
+                                  strings["LegalCopyright"]),
+                                 ("Tarnwick", "The Tarnwick developers",
+                                  "Copyright (C) %s The Tarnwick developers" % year))
                 self.assertEqual((strings["FileVersion"], strings["ProductVersion"]),
                                  (version, version))
                 self.assertEqual(strings["OriginalFilename"], name)
@@ -152,7 +161,7 @@ class EveryExecutable(unittest.TestCase):
 @unittest.skipUnless(os.environ.get("TARNWICK_ZIP"), "no zip built")
 class UserZip(unittest.TestCase):
     def test_programs_and_readme(self):
-        wanted = {"tarnwick/README.md": os.environ["TARNWICK_README"]}
+        wanted = {"tarnwick/README.txt": os.environ["TARNWICK_README"]}
         for path in executables():
             wanted["tarnwick/" + os.path.basename(path)] = path
         with zipfile.ZipFile(os.environ["TARNWICK_ZIP"]) as z:
@@ -161,6 +170,23 @@ class UserZip(unittest.TestCase):
             for name, path in wanted.items():
                 with self.subTest(name), open(path, "rb") as f:
                     self.assertEqual(z.read(name), f.read())
+
+    def test_readme_is_for_a_windows_user(self):
+        with zipfile.ZipFile(os.environ["TARNWICK_ZIP"]) as z:
+            data = z.read("tarnwick/README.txt")
+        # Plain ASCII with Windows line ends, for any Notepad.
+        self.assertTrue(data.isascii())
+        self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
+        text = data.decode("ascii").replace("\r\n", "\n")
+        self.assertTrue(text.startswith("Tarnwick %s for Windows\n" % os.environ["TARNWICK_VERSION"]))
+        for said in ("tarnwick.exe", "tarnwick-fold.exe", "Escape", "Windows Vista"):
+            self.assertIn(said, text)
+        # Every option it names is one that tarnwick-fold has.
+        shown = subprocess.run([os.environ["TARNWICK_LINUX_FOLD"], "--help"], capture_output=True,
+                               text=True, timeout=60)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        named = set(re.findall(r"(?<![\w-])--[a-z][\w-]*", text))
+        self.assertEqual(named - set(re.findall(r"--[a-z][\w-]*", shown.stdout)), set())
 
 
 if __name__ == "__main__":
