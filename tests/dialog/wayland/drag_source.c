@@ -100,7 +100,9 @@ static const struct wl_data_source_listener source_listener = {
 /* The pointer: a press on the window starts the drag, once. */
 static void pointer_enter(void* data, struct wl_pointer* p, uint32_t serial,
                           struct wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-    (void)data, (void)p, (void)serial, (void)surface, (void)x, (void)y;
+    (void)data, (void)p, (void)serial, (void)surface;
+    fprintf(stderr, "wayland_drag_source: pointer in at %d,%d\n", wl_fixed_to_int(x),
+            wl_fixed_to_int(y));
 }
 static void pointer_leave(void* data, struct wl_pointer* p, uint32_t serial,
                           struct wl_surface* surface) {
@@ -114,6 +116,8 @@ static void pointer_button(void* data, struct wl_pointer* p, uint32_t serial, ui
                            uint32_t button, uint32_t state) {
     struct state* s = data;
     (void)p, (void)time;
+    fprintf(stderr, "wayland_drag_source: button %u %s\n", button,
+            state == WL_POINTER_BUTTON_STATE_PRESSED ? "pressed" : "released");
     if (button != BTN_LEFT || state != WL_POINTER_BUTTON_STATE_PRESSED || s->source) return;
     s->source = wl_data_device_manager_create_data_source(s->manager);
     wl_data_source_add_listener(s->source, &source_listener, s);
@@ -152,6 +156,7 @@ static const struct wl_pointer_listener pointer_listener = {
 
 static void seat_capabilities(void* data, struct wl_seat* seat, uint32_t capabilities) {
     struct state* s = data;
+    fprintf(stderr, "wayland_drag_source: seat capabilities %u\n", capabilities);
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !s->pointer) {
         s->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(s->pointer, &pointer_listener, s);

@@ -6,6 +6,7 @@ folds, and a drop from another Wayland client (drag_source.c) lists files."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -90,8 +91,16 @@ class Weston:
         self.socket = "tarnwick-wayland"
         self.env = dict(env or os.environ, XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(self.runtime, "weston.log"), "w+")
+        # A plain background and no panel: nothing but the clients' windows
+        # to find in a screenshot, and no launcher that a click could start;
+        # no animation, so that a window that shows is where it shows.
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\npanel-position=none\nbackground-color=0xff203040\n"
+                    "animation=none\nclose-animation=none\nstartup-animation=none\n"
+                    "focus-animation=none\n")
         self.server = subprocess.Popen(
-            ["weston", "--backend=%s" % backend, "--socket=" + self.socket, "--no-config",
+            ["weston", "--backend=%s" % backend, "--socket=" + self.socket, "--config=" + config,
              "--idle-time=0", "--width=800", "--height=600", *options],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + 30
@@ -141,10 +150,19 @@ class Session(unittest.TestCase):
         return target
 
     def start(self, command, env):
-        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        """Starts a client; what it writes goes to a file in the test's folder."""
+        output = tempfile.TemporaryFile("w+", dir=self.dir)
+        self.addCleanup(output.close)
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=output,
+                                   stderr=subprocess.STDOUT, text=True)
+        process.output = output
         self.processes.append(process)
         return process
+
+    @staticmethod
+    def said(process):
+        process.output.seek(0)
+        return process.output.read()
 
     def start_program(self, *arguments, **extra):
         return self.start([BINARY, *arguments], self.weston.client_env(**extra))
@@ -224,7 +242,7 @@ class VirtualDisplay:
     def __init__(self):
         read, write = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -243,10 +261,10 @@ class VirtualDisplay:
 
 
 class Nested(Session):
-    """weston's X11 backend on Xvfb: its output is an X window at the top-left
-    of the screen, so X pointer positions are weston's, and the keys and
-    buttons that xdotool sends reach the Wayland client under the pointer or
-    with the keyboard focus."""
+    """weston's X11 backend on Xvfb: its output is an 800x600 X window at the
+    top-left of a larger screen, so X pointer positions inside it are weston's,
+    and the keys and buttons that xdotool sends reach the Wayland client under
+    the pointer or with the keyboard focus."""
 
     def setUp(self):
         super().setUp()
@@ -266,12 +284,17 @@ class Nested(Session):
             self.assertLess(time.monotonic(), deadline, self.weston.text_of_log())
             time.sleep(0.2)
         self.xdotool("windowfocus", "--sync", windows[0])
+        # weston takes the pointer's moves once the pointer has entered its
+        # window; it starts inside it, so it goes out and back in.
+        self.xdotool("mousemove", "1000", "700")
+        self.xdotool("mousemove", "400", "300")
 
     def xdotool(self, *arguments):
         done = self.x.run("xdotool", *arguments)
         self.assertEqual(done.returncode, 0, done.stderr)
 
     def shoot(self):
+        # The last screenshot stays in the test's folder, to see what a failure saw.
         shot = os.path.join(self.dir, "screen.png")
         done = self.x.run("import", "-window", "root", shot)
         return Image(shot) if done.returncode == 0 else None
@@ -286,38 +309,82 @@ class Nested(Session):
                                              "the dialog did not show on weston")
         return program, window, listbox
 
-    def press_return(self, listbox):
-        # A click in the list box gives the dialog the keyboard focus.
-        self.click((listbox[0] + listbox[2]) // 2, listbox[3] - 10)
+    def press_return(self, window, listbox):
+        # A click in the list box gives the dialog the keyboard focus; Return
+        # once its title shows it active (dark text, grey while inactive).
+        title = (window[0] + 40, window[1], window[2] - 80, window[1] + 25)
+        deadline = time.monotonic() + 60
+        while True:
+            self.click((listbox[0] + listbox[2]) // 2, listbox[3] - 10)
+            time.sleep(0.3)
+            image = self.shoot()
+            if image and image.count(lambda p: max(p) < 80, title) > 20:
+                break
+            self.assertLess(time.monotonic(), deadline, "the dialog did not become active")
         self.xdotool("key", "Return")
 
     def test_enter_folds_the_file_named_on_the_command_line(self):
         path = self.fixture("ffmpeg_fullwidth.wma")
-        program, _, listbox = self.show_program(path)
-        self.press_return(listbox)
+        program, window, listbox = self.show_program(path)
+        self.press_return(window, listbox)
         self.assertEqual(program.wait(30), 0)
         self.assertEqual(tags(path), FOLDED)
 
+    def enter(self, x, y):
+        """Moves the pointer to x, y from outside weston's window: weston may
+        miss a move inside the window until the pointer enters it anew."""
+        self.xdotool("mousemove", "1000", "700")
+        self.xdotool("mousemove", str(x), str(y))
+
+    def until(self, process, line, act, seconds=30):
+        """Does act(n) for n = 0, 1, ... until process has said line; False
+        if it has not within the seconds given."""
+        deadline = time.monotonic() + seconds
+        n = 0
+        while line not in self.said(process):
+            if time.monotonic() > deadline:
+                return False
+            act(n)
+            n += 1
+            time.sleep(0.2)
+        return True
+
+    def show_source(self, uris):
+        """Starts the drag source and returns it with where it is, once it
+        has the pointer. On weston 10's X11 backend a new window now and then
+        never gets the pointer's focus (the source is never told the pointer
+        entered, whatever the moves); such a source is closed and another
+        started, three times at most."""
+        for _ in range(3):
+            source = self.start([DRAG_SOURCE, *uris], self.weston.client_env())
+            _, box = self.wait_for(self.shoot, lambda i: i.box(MAGENTA, run=100),
+                                   "the drag source did not show")
+            middle = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+            if self.until(source, "pointer in",
+                          lambda n: self.enter(middle[0] + n % 2, middle[1]), seconds=5):
+                return source, box, middle
+            print("wayland_test: a drag source never got the pointer; another is started",
+                  file=sys.stderr)
+            source.kill()
+            source.wait()
+            self.wait_for(self.shoot, lambda i: not i.box(MAGENTA, run=100),
+                          "the drag source did not close")
+        self.fail("no drag source got the pointer: " + self.said(source))
+
     def drag(self, *uris):
-        """Shows the drag source, drags from it onto the dialog's list box and
-        drops there; returns the source's exit status."""
-        source = self.start([DRAG_SOURCE, *uris], self.weston.client_env())
-        image, start = self.wait_for(self.shoot, lambda i: i.box(MAGENTA),
-                                     "the drag source did not show")
+        """Shows the drag source, drags from its middle onto the dialog's list
+        box and drops there; returns the source's exit status and what it said."""
+        source, source_box, begin = self.show_source(uris)
+        # A point of the list box that the source, raised by the press, does not cover.
         left, top, right, bottom = self.listbox
-        # Where the drag starts and ends: the source's pixel farthest from
-        # the list box, and the list box's pixel farthest from the source.
-        begin = max(((x, y) for y in range(start[1], start[3], 10)
-                     for x in range(start[0], start[2], 10)
-                     if image.pixel(x, y) == MAGENTA),
-                    key=lambda p: min(abs(p[0] - (left + right) // 2),
-                                      abs(p[1] - (top + bottom) // 2)))
-        end = max(((x, y) for y in range(top + 5, bottom - 5, 10)
-                   for x in range(left + 5, right - 5, 10)),
-                  key=lambda p: abs(p[0] - (start[0] + start[2]) // 2) +
-                  abs(p[1] - (start[1] + start[3]) // 2))
-        self.xdotool("mousemove", str(begin[0]), str(begin[1]))
-        self.xdotool("mousedown", "1")
+        inside = lambda p, b: b[0] - 5 <= p[0] < b[2] + 5 and b[1] - 5 <= p[1] < b[3] + 5
+        end = next(p for p in ((left + (right - left) * i // 4, top + (bottom - top) * j // 4)
+                               for j in (2, 1, 3) for i in (2, 1, 3))
+                   if not inside(p, source_box))
+        # The moves only once the drag has started, as the source says.
+        self.assertTrue(self.until(source, "drag started",
+                                   lambda n: n == 0 and self.xdotool("mousedown", "1")),
+                        self.said(source))
         steps = 8
         for n in range(1, steps + 1):
             self.xdotool("mousemove", str(begin[0] + (end[0] - begin[0]) * n // steps),
@@ -327,23 +394,25 @@ class Nested(Session):
         self.xdotool("mouseup", "1")
         try:
             status = source.wait(30)
-        finally:
-            said = source.stderr.read()
-        return status, said
+        except subprocess.TimeoutExpired:
+            source.kill()
+            source.wait()
+            raise AssertionError("the drag did not end: " + self.said(source))
+        return status, self.said(source)
 
     def test_drop_of_files_then_enter_folds_them_all(self):
         from pathlib import Path
         japanese = self.fixture("日本語の曲　ファイル.wma")
         blanks = self.fixture("name with blanks.wma")
         percent = self.fixture("ffmpeg_fullwidth.wma", "literal %41.wma")
-        program, _, self.listbox = self.show_program()
+        program, window, self.listbox = self.show_program()
         status, said = self.drag("https://example.com/song.wma")
         self.assertEqual(status, 1, said)  # refused: not a local file
         status, said = self.drag(Path(japanese).as_uri(), Path(blanks).as_uri())
         self.assertEqual(status, 0, said)
         status, said = self.drag(Path(percent).as_uri())
         self.assertEqual(status, 0, said)
-        self.press_return(self.listbox)
+        self.press_return(window, self.listbox)
         self.assertEqual(program.wait(30), 0)
         for path in (japanese, blanks, percent):
             self.assertEqual(tags(path), FOLDED, path)
