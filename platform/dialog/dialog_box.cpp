@@ -67,8 +67,12 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND, DLGPROC di
     if (!QCoreApplication::instance()) {
         const DisplayChoice display = CheckDisplay();
         // As the platform's fails when it cannot make the window: -1, and no dialog.
-        if (!display.atHand) return -1;
+        if (!display.atHand) {
+            CloseDisplayProbes();
+            return -1;
+        }
         application = MakeApplication(display.platform);
+        CloseDisplayProbes();
     }
     INT_PTR result;
     {

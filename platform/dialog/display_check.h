@@ -23,8 +23,10 @@ struct DisplayReach {
 
 // The platforms' own connections (display_probe.cpp): libxcb's xcb_connect
 // and libwayland-client's wl_display_connect, loaded at run time, as Qt's
-// plug-ins connect.
+// plug-ins connect. A connection that answered stays open until
+// CloseDisplayProbes, to be called once Qt has connected (or will not).
 extern const DisplayReach kSystemDisplayReach;
+void CloseDisplayProbes();
 
 struct DisplayChoice {
     bool atHand;

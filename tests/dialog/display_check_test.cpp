@@ -133,6 +133,8 @@ TEST(NoDisplayLine, SaysWhatWasMissing) {
 TEST(SystemDisplayReach, NamesWithNoServerDoNotAnswer) {
     EXPECT_FALSE(kSystemDisplayReach.x11(":65000"));
     EXPECT_FALSE(kSystemDisplayReach.wayland("/nonexistent/tarnwick-wayland-0"));
+    CloseDisplayProbes();
+    CloseDisplayProbes(); // closing twice is harmless
 }
 
 } // namespace
