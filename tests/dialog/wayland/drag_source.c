@@ -268,13 +268,30 @@ int main(int argc, char** argv) {
     wl_surface_commit(s.surface);
     while (!s.configured)
         if (wl_display_dispatch(display) < 0) fail("the connection broke");
-    wl_surface_attach(s.surface, solid_buffer(s.shm), 0, 0);
+    struct wl_buffer* buffer = solid_buffer(s.shm);
+    wl_surface_attach(s.surface, buffer, 0, 0);
     wl_surface_damage(s.surface, 0, 0, kWidth, kHeight);
     wl_surface_commit(s.surface);
     fprintf(stderr, "wayland_drag_source: shown\n");
 
     while (s.result < 0)
         if (wl_display_dispatch(display) < 0) fail("the connection broke");
+    wl_display_roundtrip(display);
+
+    /* Every object let go before the connection, as a leak checker wants it. */
+    wl_data_source_destroy(s.source);
+    wl_data_device_release(s.device);
+    if (s.pointer) wl_pointer_release(s.pointer);
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(xdg);
+    wl_surface_destroy(s.surface);
+    wl_buffer_destroy(buffer);
+    xdg_wm_base_destroy(s.wm_base);
+    wl_data_device_manager_destroy(s.manager);
+    wl_seat_release(s.seat);
+    wl_shm_destroy(s.shm);
+    wl_compositor_destroy(s.compositor);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     free(s.payload);

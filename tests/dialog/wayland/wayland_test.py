@@ -327,7 +327,7 @@ class Nested(Session):
         path = self.fixture("ffmpeg_fullwidth.wma")
         program, window, listbox = self.show_program(path)
         self.press_return(window, listbox)
-        self.assertEqual(program.wait(30), 0)
+        self.assertEqual(program.wait(30), 0, self.said(program))
         self.assertEqual(tags(path), FOLDED)
 
     def enter(self, x, y):
@@ -413,7 +413,7 @@ class Nested(Session):
         status, said = self.drag(Path(percent).as_uri())
         self.assertEqual(status, 0, said)
         self.press_return(window, self.listbox)
-        self.assertEqual(program.wait(30), 0)
+        self.assertEqual(program.wait(30), 0, self.said(program))
         for path in (japanese, blanks, percent):
             self.assertEqual(tags(path), FOLDED, path)
 
