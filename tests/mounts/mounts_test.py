@@ -4,7 +4,8 @@ at -j 1, 8 and 32.
 
 - A FUSE file system of our own (flat_fuse.py) that lists every entry with
   the inode number 0xFFFFFFFF and cuts every read to 100 bytes.
-- overlayfs over two tmpfs layers, whose inode numbers repeat between them.
+- overlayfs over two tmpfs layers, whose inode numbers repeat between them,
+  and over two file systems (the test folder's and a tmpfs).
 - Files bind-mounted over other files, with a hard link of a covered file.
 
 Each case mounts inside its own temporary folder and unmounts in its
@@ -152,11 +153,20 @@ class MountsTest(unittest.TestCase):
 
     # overlayfs over two tmpfs layers: the layers number their files alike.
     def test_overlay_over_two_tmpfs_layers(self):
+        self.overlay_case(lower_on_tmpfs=True)
+
+    # overlayfs over two file systems: the lower layer where the test's folder
+    # is (ext4 here), the upper one on tmpfs.
+    def test_overlay_over_two_file_systems(self):
+        self.overlay_case(lower_on_tmpfs=False)
+
+    def overlay_case(self, lower_on_tmpfs):
         self.need_root()
         lower, upper, merged = self.path("lower"), self.path("upper"), self.path("merged")
         for folder in (lower, upper, merged):
             os.mkdir(folder)
-        self.mount("-t", "tmpfs", "tmpfs", lower)
+        if lower_on_tmpfs:
+            self.mount("-t", "tmpfs", "tmpfs", lower)
         self.mount("-t", "tmpfs", "tmpfs", upper)
         self.addCleanup(lambda: os.path.ismount(merged) and run("umount", "-l", merged))
         # Only in the lower layer, only in the upper one, and in both (the
@@ -189,7 +199,10 @@ class MountsTest(unittest.TestCase):
         make()
         upper_inodes = {os.stat(os.path.join(upper, "data", n)).st_ino for n in upper_names}
         lower_inodes = {os.stat(os.path.join(lower, n)).st_ino for n in lower_names}
-        self.assertTrue(upper_inodes & lower_inodes, "the layers were to share inode numbers")
+        if lower_on_tmpfs:
+            self.assertTrue(upper_inodes & lower_inodes, "the layers were to share inode numbers")
+        else:
+            self.assertNotEqual(os.stat(lower).st_dev, os.stat(upper).st_dev)
 
         def check():
             for name in names:
