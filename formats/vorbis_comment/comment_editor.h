@@ -58,6 +58,8 @@ public:
     bool IsOpen() const { return open_; }
 
     std::size_t FieldCount() const { return list_.fields.size(); }
+    // True if the field is "NAME=value"; false for one with no '='.
+    bool HasValue(std::size_t index) const { return list_.fields[index].nameEnd != list_.fields[index].end; }
     // The field's name and its value (as set, else as read), UTF-8 as stored.
     std::string_view Name(std::size_t index) const;
     std::string_view Value(std::size_t index) const;

@@ -20,6 +20,10 @@ enum WMED_VALUE_OBJECT {
     // Not ASF: a field of an ID3v1 tag, never changed (`record`: 0 title,
     // 1 artist, 2 album).
     WMED_IN_ID3V1_TAG = 5,
+    // Not ASF: a Vorbis comment field of a FLAC, Ogg Vorbis or Opus file
+    // (`copy`: which field of that name, in list order; `record`: the field's
+    // place in the list).
+    WMED_IN_VORBIS_COMMENT = 6,
 };
 
 // Where a value lies in the header.
@@ -78,6 +82,10 @@ struct IWMHeaderValues : public IUnknown {
 // encoding is not known (ISO-8859-1 by the standard, often Shift-JIS), so it
 // is neither read nor changed.
 #define WMED_E_LEFT_ID3V1 WMED_HRESULT(0x24)
+// SetTextValue's answer for a value that a format's editor must leave as it
+// is: an Opus comment header ends in data to keep where it is, so the bytes
+// a fold frees cannot become padding.
+#define WMED_E_LEFT_KEPT_DATA WMED_HRESULT(0x25)
 
 // {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
 inline constexpr IID IID_IWMHeaderValues = {

@@ -1,0 +1,282 @@
+// The COM face of the FLAC and Ogg editors: their fields as UTF-16 with a
+// terminating NUL, by place or by the first of a name.
+#include "comment_metadata_editor.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <header_values.h>
+
+#include "comment_names.h"
+#include "comment_text.h"
+#include "flac_editor.h"
+#include "ogg_editor.h"
+
+namespace vorbis {
+
+namespace {
+
+template <typename Operation>
+HRESULT Guarded(Operation operation) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+using WString = std::basic_string<WCHAR>;
+
+// True if `name` (UTF-16) is `field` (ASCII) ignoring ASCII letter case.
+bool SameName(const WCHAR* name, std::string_view field) {
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i == field.size()) return false;
+        WCHAR a = name[i];
+        char b = field[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<WCHAR>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        if (a != static_cast<unsigned char>(b)) return false;
+    }
+    return i == field.size();
+}
+
+class CommentMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+public:
+    explicit CommentMetadataEditor(wmeditor::FileLayer& layer)
+        : flac_(flac::CreateFlacEditor(layer)), ogg_(ogg::CreateOggEditor(layer)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
+            *object = static_cast<IWMMetadataEditor*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
+            *object = static_cast<IWMHeaderInfo3*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
+            *object = static_cast<IWMHeaderValues*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
+        return Guarded([&]() -> HRESULT {
+            if (!path) return E_POINTER;
+            if (open_) return WMED_E_FILE_OPEN;
+            HRESULT hr = WMED_E_NOT_ASF;
+            for (CommentEditor* editor : {flac_.get(), ogg_.get()}) {
+                hr = editor->Open(path);
+                if (SUCCEEDED(hr)) {
+                    open_ = editor;
+                    ListEntries();
+                }
+                if (hr != WMED_E_NOT_ASF) break; // its format, or a failure that is not "not mine"
+            }
+            return hr;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        if (!open_) return WMED_E_NO_FILE;
+        open_->Close();
+        open_ = nullptr;
+        entries_.clear();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Flush() override {
+        if (!open_) return WMED_E_NO_FILE;
+        return Guarded([&]() -> HRESULT { return open_->Flush(); });
+    }
+
+    // IWMHeaderInfo3: the first field of the name.
+    HRESULT STDMETHODCALLTYPE GetAttributeByName(WORD* streamNumber, LPCWSTR name,
+                                                 WMT_ATTR_DATATYPE* type, BYTE* value,
+                                                 WORD* length) override {
+        if (!streamNumber || !name || !type || !length) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        DWORD index = 0;
+        const HRESULT hr = FindValue(*streamNumber, name, &index);
+        if (FAILED(hr)) return hr;
+        return Guarded([&]() -> HRESULT {
+            if (!Units(index)) return WMED_E_BAD_VALUE;
+            const std::size_t bytes = (units_.size() + 1) * 2;
+            if (bytes > 0xFFFF) return WMED_E_VALUE_TOO_LARGE;
+            *type = WMT_TYPE_STRING;
+            if (value) {
+                if (*length < bytes) {
+                    *length = static_cast<WORD>(bytes);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                CopyUnits(value);
+            }
+            *length = static_cast<WORD>(bytes);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name, WMT_ATTR_DATATYPE type,
+                                           const BYTE* value, WORD length) override {
+        if (!name || (!value && length)) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        DWORD index = 0;
+        const HRESULT hr = FindValue(streamNumber, name, &index);
+        if (hr == WMED_E_NOT_FOUND) return WMED_E_UNSUPPORTED; // no field is added
+        if (FAILED(hr)) return hr;
+        if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
+        return SetTextValue(index, value, length);
+    }
+
+    // IWMHeaderValues.
+    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
+        if (!isProtected) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        *isProtected = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
+        if (!count) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        *count = static_cast<DWORD>(entries_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValue(DWORD index, WMED_VALUE_PLACE* place, WCHAR* name,
+                                       DWORD* nameUnits, WMT_ATTR_DATATYPE* type, BYTE* value,
+                                       DWORD* length) override {
+        if (!place || !nameUnits || !type || !length) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        if (index >= entries_.size()) return E_INVALIDARG;
+        return Guarded([&]() -> HRESULT {
+            const Entry& entry = entries_[index];
+            *place = {WMED_IN_VORBIS_COMMENT, entry.copy, 0, 0, static_cast<DWORD>(entry.field)};
+            const std::size_t shown = entry.name.size();
+            if (name) {
+                if (*nameUnits < shown + 1) {
+                    *nameUnits = static_cast<DWORD>(shown);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                std::memcpy(name, entry.name.data(), shown * sizeof(WCHAR));
+                name[shown] = 0;
+            }
+            *nameUnits = static_cast<DWORD>(shown);
+            if (!Units(index)) return WMED_E_BAD_VALUE;
+            *type = WMT_TYPE_STRING;
+            const std::size_t bytes = (units_.size() + 1) * 2;
+            if (value) {
+                if (*length < bytes) {
+                    *length = static_cast<DWORD>(bytes);
+                    return WMED_E_BUFFER_TOO_SMALL;
+                }
+                CopyUnits(value);
+            }
+            *length = static_cast<DWORD>(bytes);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) override {
+        if (!name || !index) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        if (stream != 0) return WMED_E_NOT_FOUND;
+        const TagName* row = FindTagName(name);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::string_view field = open_->Name(entries_[i].field);
+            if (row ? TagNameOfField(field) == row : SameName(name, field)) {
+                *index = static_cast<DWORD>(i);
+                return S_OK;
+            }
+        }
+        return WMED_E_NOT_FOUND;
+    }
+    HRESULT STDMETHODCALLTYPE SetTextValue(DWORD index, const BYTE* value, DWORD length) override {
+        if (!value && length) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        if (index >= entries_.size()) return E_INVALIDARG;
+        return Guarded([&]() -> HRESULT {
+            if (!Units(index)) return WMED_E_BAD_VALUE;
+            if (length != (units_.size() + 1) * 2) return WMED_E_BAD_VALUE;
+            if (value[length - 2] != 0 || value[length - 1] != 0) return WMED_E_BAD_VALUE;
+            WString units(units_.size(), 0);
+            std::memcpy(units.data(), value, units.size() * sizeof(WCHAR));
+            if (units.find(WCHAR(0)) != WString::npos) return WMED_E_BAD_VALUE;
+            std::string text;
+            if (!EncodeUtf8(units, &text)) return WMED_E_BAD_VALUE;
+            const std::size_t field = entries_[index].field;
+            const std::string before(open_->Value(field));
+            HRESULT hr = open_->SetValue(field, text);
+            if (FAILED(hr)) return hr;
+            // The container must be able to take it; else the value stays.
+            std::vector<std::uint8_t> planned;
+            hr = open_->PlanSave(&planned);
+            if (FAILED(hr)) {
+                open_->SetValue(field, before);
+                return hr == WMED_E_UNSUPPORTED ? WMED_E_LEFT_KEPT_DATA : hr;
+            }
+            return S_OK;
+        });
+    }
+
+private:
+    struct Entry {
+        std::size_t field;  // in the comment list
+        WString name;       // the Windows Media name, or the field's own
+        WORD copy;          // which field of that shown name, in list order
+    };
+
+    void ListEntries() {
+        entries_.clear();
+        for (std::size_t i = 0; i < open_->FieldCount(); ++i) {
+            if (!open_->HasValue(i)) continue; // no '=': not a field of a name and a value
+            const std::string_view field = open_->Name(i);
+            WString name;
+            if (const TagName* row = TagNameOfField(field))
+                name = row->windowsMedia;
+            else
+                for (char c : field) name.push_back(static_cast<WCHAR>(static_cast<unsigned char>(c)));
+            WORD copy = 0;
+            for (const Entry& other : entries_) copy += other.name == name ? 1 : 0;
+            entries_.push_back({i, std::move(name), copy});
+        }
+    }
+
+    // The units of the entry's value; false if it is not well-formed UTF-8 or
+    // holds a NUL, which text at the interface cannot.
+    bool Units(DWORD index) {
+        return DecodeUtf8(open_->Value(entries_[index].field), &units_) &&
+               units_.find(WCHAR(0)) == WString::npos;
+    }
+    void CopyUnits(BYTE* out) const {
+        std::memcpy(out, units_.data(), units_.size() * sizeof(WCHAR));
+        std::memset(out + units_.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
+    }
+
+    std::unique_ptr<CommentEditor> flac_;
+    std::unique_ptr<CommentEditor> ogg_;
+    CommentEditor* open_ = nullptr;
+    std::vector<Entry> entries_;
+    WString units_;
+    ULONG references_ = 1;
+};
+
+} // namespace
+
+HRESULT CreateCommentMetadataEditor(wmeditor::FileLayer& layer, IWMMetadataEditor** editor) {
+    if (!editor) return E_POINTER;
+    *editor = nullptr;
+    return Guarded([&]() -> HRESULT {
+        *editor = new CommentMetadataEditor(layer);
+        return S_OK;
+    });
+}
+
+} // namespace vorbis
