@@ -40,6 +40,8 @@ std::string PlaceName(const WMED_VALUE_PLACE& place) {
         if (place.record > 0) name += ", value " + std::to_string(place.record + 1u);
         return name;
     }
+    // "field 3": the third field of the comment list.
+    if (place.object == WMED_IN_VORBIS_COMMENT) return "field " + std::to_string(place.record + 1u);
     static const char* const kObjects[] = {"Content Description", "Extended Content Description",
                                            "Metadata", "Metadata Library"};
     std::string name = kObjects[place.object];

@@ -79,6 +79,7 @@ const char* EditorLeftReason(HRESULT written) {
     case WMED_E_LEFT_NO_ROOM: return "no room in the tag (a footer, and no padding)";
     case WMED_E_LEFT_CHECKSUM: return "under the tag's checksum";
     case WMED_E_LEFT_ID3V1: return "ID3v1 tag left as it is (its encoding is not known)";
+    case WMED_E_LEFT_KEPT_DATA: return "data after the comments that must stay where it is";
     default: return nullptr;
     }
 }

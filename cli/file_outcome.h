@@ -20,8 +20,8 @@ struct Classification {
     const char* reason; // in plain words, for PassedOver and Failed
 };
 
-// The reason for a file that is not one the tool folds (an .mp3 or .flac
-// file, or one that does not begin as a Windows Media file does).
+// The reason for a file that is not one the tool folds (one whose content
+// begins as no format it folds does, whatever its name).
 extern const char* const kNotWindowsMedia;
 
 // The plain reason for an editor's failure to open a file, and for a failed

@@ -285,11 +285,9 @@ std::string LowerExtension(NativeView name, std::size_t most) {
 
 bool HasMediaExtension(NativeView name) {
     const std::string extension = LowerExtension(name, 4);
-    if (extension == "wma" || extension == "wmv" || extension == "asf" || extension == "mp3")
-        return true;
-    // Audio that tarnwick-fold does not fold yet: taken so that its passing
-    // over is said ("not a Windows Media file"), not silent.
-    return extension == "flac";
+    for (const char* folded : {"wma", "wmv", "asf", "mp3", "flac", "ogg", "oga", "opus"})
+        if (extension == folded) return true;
+    return false;
 }
 
 void WalkPaths(const std::vector<std::filesystem::path>& roots, WalkSink& sink) {

@@ -39,8 +39,8 @@ protected:
     ~WalkSink() = default;
 };
 
-// True for the extensions a walk takes, in any letter case: .wma, .wmv, .asf
-// and .mp3, and .flac, which is passed over as not a file tarnwick-fold folds.
+// True for the extensions a walk takes, in any letter case: .wma, .wmv, .asf,
+// .mp3, .flac, .ogg, .oga and .opus.
 bool HasMediaExtension(NativeView name);
 
 // Files named on the command line in their order; a folder is replaced by the

@@ -125,8 +125,8 @@ std::string HelpText() {
            R"(
 Folds the full-width forms of ASCII (U+FF01..U+FF5D) to ASCII and the
 ideographic space (U+3000) to a space in the "Title", "WM/AlbumTitle" and
-"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf) and MP3 files,
-in place. A file is written only when one of its tags changed.
+"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), MP3 files and
+FLAC, Ogg Vorbis and Opus files (.flac, .ogg, .oga, .opus), in place. A file is written only when one of its tags changed.
 
 It folds every copy of those tags: every text value whose name is one of
 them, ignoring ASCII letter case, in every Content Description and every
@@ -147,11 +147,21 @@ a tag with a footer (it has no padding), a tag under a checksum. An ID3v1 tag
 and a tag at the end of the file are never changed; an ID3v1 title, artist or
 album with bytes above 0x7F (Shift-JIS, often) is said as left.
 
+In FLAC, Ogg Vorbis and Opus files, the Vorbis comment fields TITLE, ALBUM
+and ALBUMARTIST (also ALBUM ARTIST and ALBUM_ARTIST), in any letter case,
+every field of each. They are UTF-8, so a fold frees bytes: FLAC gives them
+to a PADDING block (the one after the comments, another later or earlier
+one with the blocks between moved, or a new one of 4 bytes or more), so the
+audio never moves; with no room at all the file is written again beside
+itself and renamed over it. Ogg keeps the comment packet's length (zeros
+after it, where Vorbis and Opus allow them) and writes only its pages, with
+new CRCs; an Opus header with data to keep after the comments is left.
+
 A file's content decides its format, not its name, and a file named on the
 command line is tried whatever its extension. A folder is walked for .wma,
-.wmv, .asf and .mp3 files (any letter case), without following symbolic links
-to folders; a link that leads nowhere is said; .flac files there are passed
-over as not Windows Media files. A file reached twice,
+.wmv, .asf, .mp3, .flac, .ogg, .oga and .opus files (any letter case),
+without following symbolic links to folders; a link that leads nowhere is
+said. A file reached twice,
 by any path, is processed once, under the first name the walk found.
 
 Options:
@@ -164,9 +174,10 @@ Options:
                     copies that players show still full-width says so
       --every-copy  every copy (the default; accepted for scripts)
       --tag NAME    fold the attribute NAME too (repeatable), e.g. Author or
-                    WM/Composer, or an ID3v2 frame such as TCOM (TPE1 is
-                    Author); every copy of it, or with --first-copy the
-                    first
+                    WM/Composer, an ID3v2 frame such as TCOM (TPE1 is
+                    Author) or a Vorbis comment field such as COMPOSER
+                    (ARTIST is Author); every copy of it, or with
+                    --first-copy the first
       --files-from FILE  take the paths from FILE, one a line ("-": the
                     standard input), besides any on the command line
   -0, --null        the --files-from list is separated by NULs
@@ -180,7 +191,7 @@ given or found. Control characters in paths and values are shown as \t, \n,
 \r or \xHH, so each line stays one line. On standard error: a line for each
 file not processed, with the reason; a line for each file with a tag left as
 it is, with the tag and why (value too long, not text, could not be read, a
-copy that players show left by --first-copy, what ID3v2 leaves); a progress line when standard
+copy that players show left by --first-copy, what ID3v2 and Opus leave); a progress line when standard
 error is a terminal; a summary, whose parts add up to the files scanned. A
 file with a tag left as it is is never counted as already clean. A protected
 file is never changed: for one that needed folding the line says "protected:
@@ -196,7 +207,7 @@ denied, operation not permitted, read-only file system, disk full, in use by
 another program, input/output error, changed by another program while being
 saved); the file keeps its bytes.
 
-A file found in a folder that is neither a Windows Media nor an MP3 file, or
+A file found in a folder that is of none of these formats, or
 whose header or tag is damaged or too large to edit, is passed over and left as it is. A file that
 cannot be read, a folder that cannot be listed, and a save that fails count
 as failed.

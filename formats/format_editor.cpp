@@ -6,27 +6,48 @@
 #include <new>
 
 #include "asf_editor.h"
+#include "comment_metadata_editor.h"
 #include "file_layer.h"
 #include "id3_metadata_editor.h"
 
 namespace {
 
-// True if the NUL-terminated path ends in ".mp3" in any letter case.
-bool NamedMp3(LPCWSTR path) {
+// True if the NUL-terminated path ends in one of `extensions` (".mp3", ...,
+// lowercase), in any letter case.
+bool NamedAs(LPCWSTR path, std::initializer_list<const char*> extensions) {
     std::size_t length = 0;
     while (path[length] != 0) ++length;
-    if (length < 4) return false;
-    const WCHAR* end = path + length - 4;
     const auto lower = [](WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; };
-    return end[0] == '.' && lower(end[1]) == 'm' && lower(end[2]) == 'p' && end[3] == '3';
+    for (const char* extension : extensions) {
+        std::size_t size = 0;
+        while (extension[size] != 0) ++size;
+        if (length < size) continue;
+        const WCHAR* end = path + length - size;
+        std::size_t i = 0;
+        while (i < size && lower(end[i]) == static_cast<WCHAR>(extension[i])) ++i;
+        if (i == size) return true;
+    }
+    return false;
+}
+
+// The formats in the order they are tried when the name suggests none. The
+// FLAC and Ogg editor comes before the ID3v2 one: a FLAC file may begin with
+// an ID3v2 tag.
+enum Format { kAsf, kComments, kId3, kFormats };
+
+Format SuggestedBy(LPCWSTR path) {
+    if (NamedAs(path, {".mp3"})) return kId3;
+    if (NamedAs(path, {".flac", ".ogg", ".oga", ".opus"})) return kComments;
+    return kAsf;
 }
 
 class FormatEditor final : public IWMMetadataEditor {
 public:
-    FormatEditor(IWMMetadataEditor* asf, IWMMetadataEditor* id3) : asf_(asf), id3_(id3) {}
+    explicit FormatEditor(IWMMetadataEditor* const (&editors)[kFormats]) {
+        for (int i = 0; i < kFormats; ++i) editors_[i] = editors[i];
+    }
     ~FormatEditor() {
-        asf_->Release();
-        id3_->Release();
+        for (IWMMetadataEditor* editor : editors_) editor->Release();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -37,7 +58,7 @@ public:
             return S_OK;
         }
         // The open file's editor answers for its format; with none open, ASF's.
-        return (open_ ? open_ : asf_)->QueryInterface(riid, object);
+        return (open_ ? open_ : editors_[kAsf])->QueryInterface(riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -49,10 +70,11 @@ public:
     HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
         if (!path) return E_POINTER;
         if (open_) return WMED_E_FILE_OPEN;
-        IWMMetadataEditor* const order[2] = {NamedMp3(path) ? id3_ : asf_,
-                                              NamedMp3(path) ? asf_ : id3_};
+        const Format first = SuggestedBy(path);
         HRESULT hr = WMED_E_NOT_ASF;
-        for (IWMMetadataEditor* editor : order) {
+        for (int turn = -1; turn < kFormats; ++turn) {
+            if (turn == first) continue; // tried first
+            IWMMetadataEditor* const editor = editors_[turn < 0 ? first : turn];
             hr = editor->Open(path);
             if (SUCCEEDED(hr)) open_ = editor;
             if (hr != WMED_E_NOT_ASF) break; // its format, or a failure that is not "not mine"
@@ -68,8 +90,7 @@ public:
     HRESULT STDMETHODCALLTYPE Flush() override { return open_ ? open_->Flush() : WMED_E_NO_FILE; }
 
 private:
-    IWMMetadataEditor* asf_;
-    IWMMetadataEditor* id3_;
+    IWMMetadataEditor* editors_[kFormats] = {};
     IWMMetadataEditor* open_ = nullptr;
     ULONG references_ = 1;
 };
@@ -79,17 +100,17 @@ private:
 HRESULT CreateFormatEditor(wmeditor::FileLayer& layer, IWMMetadataEditor** editor) {
     if (!editor) return E_POINTER;
     *editor = nullptr;
-    IWMMetadataEditor* asf = nullptr;
-    IWMMetadataEditor* id3 = nullptr;
-    HRESULT hr = wmeditor::CreateAsfEditor(layer, &asf);
-    if (SUCCEEDED(hr)) hr = id3::CreateId3MetadataEditor(layer, &id3);
+    IWMMetadataEditor* editors[kFormats] = {};
+    HRESULT hr = wmeditor::CreateAsfEditor(layer, &editors[kAsf]);
+    if (SUCCEEDED(hr)) hr = vorbis::CreateCommentMetadataEditor(layer, &editors[kComments]);
+    if (SUCCEEDED(hr)) hr = id3::CreateId3MetadataEditor(layer, &editors[kId3]);
     if (SUCCEEDED(hr)) {
-        *editor = new (std::nothrow) FormatEditor(asf, id3);
+        *editor = new (std::nothrow) FormatEditor(editors);
         if (*editor) return S_OK;
         hr = E_OUTOFMEMORY;
     }
-    if (asf) asf->Release();
-    if (id3) id3->Release();
+    for (IWMMetadataEditor* made : editors)
+        if (made) made->Release();
     return hr;
 }
 

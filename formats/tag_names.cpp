@@ -46,6 +46,14 @@ const WCHAR* WindowsMediaNameOf(const WCHAR* name) {
             while (frame[i] != 0 && name[i] == static_cast<WCHAR>(frame[i])) ++i;
             if (frame[i] == 0 && name[i] == 0) return row.windowsMedia;
         }
+    // A Vorbis comment field of the table, in any ASCII letter case.
+    const auto upper = [](WCHAR c) { return c >= 'a' && c <= 'z' ? static_cast<WCHAR>(c - 32) : c; };
+    for (const TagName& row : kTagNames)
+        for (const char* const* field = row.vorbis; *field; ++field) {
+            std::size_t i = 0;
+            while ((*field)[i] != 0 && upper(name[i]) == static_cast<WCHAR>((*field)[i])) ++i;
+            if ((*field)[i] == 0 && name[i] == 0) return row.windowsMedia;
+        }
     return nullptr;
 }
 

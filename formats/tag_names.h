@@ -23,7 +23,8 @@ const TagName* TagNames(std::size_t* count);
 const TagName* FindTagName(const WCHAR* name);
 
 // The Windows Media name of the row that holds `name` as its Windows Media
-// name or as one of its ID3v2 frames ("TPE1" gives "Author"), or null.
+// name, as one of its ID3v2 frames ("TPE1" gives "Author") or as one of its
+// Vorbis comment fields in any ASCII case ("artist" gives "Author"), or null.
 const WCHAR* WindowsMediaNameOf(const WCHAR* name);
 
 // The ID3v2 frame that `name` stands for in a tag of version 2.`major`: the

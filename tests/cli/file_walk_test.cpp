@@ -102,13 +102,12 @@ TEST_F(FileWalkTest, NamedPathsKeepTheirOrderAndAnyExtension) {
                                         "nothing.wma named (no such file or folder)"}));
 }
 
-TEST(MediaExtensionTest, AnyLetterCaseOfTheThreeAndOtherAudio) {
-    // .mp3 and .flac are taken to be passed over aloud.
+TEST(MediaExtensionTest, AnyLetterCaseOfEveryFoldedFormat) {
     for (const char* name : {"a.wma", "a.WMA", "b.wMv", "c.ASF", ".wma", "dir.x/a.asf", "a.mp3",
-                             "b.FLAC", "c.Flac"})
+                             "b.FLAC", "c.Flac", "d.ogg", "e.OGA", "f.Opus"})
         EXPECT_TRUE(HasMediaExtension(name)) << name;
     for (const char* name : {"a.wm", "a.wmaa", "a.mp", "a.flacc", "awma", "a.asf.bak", "wma",
-                             "a.\xC3\xA1sf", "mp3", "a.mp3/x"})
+                             "a.\xC3\xA1sf", "mp3", "a.mp3/x", "a.og", "a.opu", "a.oggg", "flac"})
         EXPECT_FALSE(HasMediaExtension(name)) << name;
 }
 

@@ -100,10 +100,11 @@ class FoldOptionsTest(unittest.TestCase):
 
     def test_flac_and_mp3_names_of_other_content_are_passed_over_named_or_found(self):
         # An .mp3 is folded by its content (an ID3v2 tag, or an MPEG audio
-        # frame); one holding neither, and a FLAC file, are passed over aloud.
+        # frame); one holding neither, and a .flac holding no FLAC, are passed
+        # over aloud.
         os.makedirs(os.path.join(self.dir, "lib"))
         contents = {"song.mp3": b"ID3\x04\x00\x00\x00\x00\x00\x00 not asf",
-                    "other.mp3": b"not an mp3 at all", "song.FLAC": b"fLaC not asf"}
+                    "other.mp3": b"not an mp3 at all", "song.FLAC": b"no flac here"}
         for name, data in contents.items():
             with open(os.path.join(self.dir, "lib", name), "wb") as f:
                 f.write(data)

@@ -227,12 +227,13 @@ printf '%%s\\n' "${COMPREPLY[@]}"
     def test_offers_folders_and_media_files_in_any_case(self):
         folder = tempfile.mkdtemp(dir=self.tmp)
         for name in ("a.wma", "B.WMA", "c.Wmv", "d.aSf", "name with blanks.wmv",
-                     "e.mp3", "G.Mp3", "h.flac", "notes.txt", "wma", "f.wma.bak"):
+                     "e.mp3", "G.Mp3", "h.flac", "I.Ogg", "j.OGA", "k.opus", "notes.txt", "wma",
+                     "f.wma.bak", "l.og", "m.flacc"):
             open(os.path.join(folder, name), "w").close()
         os.mkdir(os.path.join(folder, "Music"))
         self.assertEqual(sorted(self.complete("", cwd=folder)),
                          sorted(["a.wma", "B.WMA", "c.Wmv", "d.aSf", "name with blanks.wmv",
-                                 "e.mp3", "G.Mp3", "Music"]))
+                                 "e.mp3", "G.Mp3", "h.flac", "I.Ogg", "j.OGA", "k.opus", "Music"]))
         self.assertEqual(self.complete("-n", "na", cwd=folder), ["name with blanks.wmv"])
         # After --, a word with a leading dash is a path; after -j, a number.
         self.assertEqual(self.complete("--", "-", cwd=folder), [])
