@@ -5,6 +5,7 @@ mutagen, ffprobe and kid3-cli: the title, album and album artist are folded,
 every other tag is unchanged, the audio decodes to the same samples, the size is
 unchanged wherever the file had room, and no byte outside the written span
 changed."""
+import io
 import os
 import shutil
 import stat
@@ -29,8 +30,13 @@ TAGS = {
 }
 # ffmpeg's names for them.
 FFMPEG_NAMES = {"albumartist": "album_artist"}
-CODECS = {".flac": ["-c:a", "flac"], ".ogg": ["-c:a", "libvorbis"], ".opus": ["-c:a", "libopus"]}
-MUTAGEN = {".flac": FLAC, ".ogg": OggVorbis, ".opus": OggOpus}
+CODECS = {".flac": ["-c:a", "flac"], ".ogg": ["-c:a", "libvorbis"], ".oga": ["-c:a", "libvorbis"],
+          ".opus": ["-c:a", "libopus"]}
+MUTAGEN = {".flac": FLAC, ".ogg": OggVorbis, ".oga": OggVorbis, ".opus": OggOpus}
+
+
+def extension(path):
+    return os.path.splitext(path)[1].lower()
 
 
 def run(*args, **kwargs):
@@ -39,7 +45,7 @@ def run(*args, **kwargs):
 
 def encode(path, tags=None):
     """One second of a sine through ffmpeg, with `tags` or none."""
-    ext = os.path.splitext(path)[1]
+    ext = extension(path)
     meta = []
     for name, value in (tags or {}).items():
         meta += ["-metadata", f"{FFMPEG_NAMES.get(name, name)}={value}"]
@@ -54,7 +60,7 @@ def ffmpeg_tagged(path):
 def mutagen_tagged(padding):
     def make(path):
         encode(path)
-        audio = MUTAGEN[os.path.splitext(path)[1]](path)
+        audio = MUTAGEN[extension(path)](path)
         for name, (before, _) in TAGS.items():
             audio[name] = before
         audio.save(padding=lambda info: padding)
@@ -71,7 +77,7 @@ def kid3_tagged(path):
 def long_comment(path):
     """A comment packet over several Ogg pages (a 100 KB field after the title)."""
     encode(path)
-    audio = MUTAGEN[os.path.splitext(path)[1]](path)
+    audio = MUTAGEN[extension(path)](path)
     for name, (before, _) in TAGS.items():
         audio[name] = before
     audio["notes"] = "x" * 100000
@@ -81,7 +87,7 @@ def long_comment(path):
 def spellings(path):
     """The album artist in the spellings other taggers use, in odd letter case."""
     encode(path)
-    audio = MUTAGEN[os.path.splitext(path)[1]](path)
+    audio = MUTAGEN[extension(path)](path)
     audio["Title"] = TAGS["title"][0]
     audio["Album Artist"] = "ＡＡ　１"
     audio["album_artist"] = "ＡＡ　２"
@@ -112,7 +118,9 @@ def without_flac_padding(maker):
 
 
 def mutagen_tags(path):
-    audio = mutagen.File(path)
+    # By the content alone (a file object without a name), as the tool decides.
+    with open(path, "rb") as f:
+        audio = mutagen.File(io.BytesIO(f.read()))
     return {key.lower(): list(values) for key, values in audio.tags.as_dict().items()}
 
 
