@@ -46,8 +46,15 @@ const WCHAR* WindowsMediaNameOf(const WCHAR* name) {
             while (frame[i] != 0 && name[i] == static_cast<WCHAR>(frame[i])) ++i;
             if (frame[i] == 0 && name[i] == 0) return row.windowsMedia;
         }
-    // A Vorbis comment field of the table, in any ASCII letter case.
+    // A Vorbis comment field of the table, in any ASCII letter case, unless it
+    // is a Windows Media name in another case ("title" is a name of its own
+    // in an ASF file, and still matches TITLE in a comment list).
     const auto upper = [](WCHAR c) { return c >= 'a' && c <= 'z' ? static_cast<WCHAR>(c - 32) : c; };
+    for (const TagName& row : kTagNames) {
+        std::size_t i = 0;
+        while (row.windowsMedia[i] != 0 && upper(name[i]) == upper(row.windowsMedia[i])) ++i;
+        if (row.windowsMedia[i] == 0 && name[i] == 0) return nullptr;
+    }
     for (const TagName& row : kTagNames)
         for (const char* const* field = row.vorbis; *field; ++field) {
             std::size_t i = 0;

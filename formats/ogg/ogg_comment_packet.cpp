@@ -19,7 +19,11 @@ HRESULT NextPage(formats::FileHead& head, std::size_t at, Page* page) {
         const PageStart start = PeekPage(head.data(), head.size(), at, &need);
         if (start == PageStart::NotAPage) return at == 0 ? WMED_E_NOT_ASF : WMED_E_DAMAGED;
         if (start == PageStart::Page) break;
-        if (head.size() < need && head.size() == head.stat().size) return WMED_E_DAMAGED;
+        if (head.size() < need && head.size() == head.stat().size) {
+            // A file too short for a page header: an Ogg file only if it begins as one.
+            const bool marked = head.size() >= at + 4 && std::memcmp(head.data() + at, "OggS", 4) == 0;
+            return at == 0 && !marked ? WMED_E_NOT_ASF : WMED_E_DAMAGED;
+        }
         if (need > vorbis::kMaxHeadBytes) return WMED_E_LIMIT;
     }
     return ParsePage(head.data(), head.size(), at, page) ? S_OK : WMED_E_DAMAGED;

@@ -73,6 +73,8 @@ std::vector<Damaged> DamagedFiles() {
         {"FieldPastTheBlock", "a.flac", FlacWithBody(Join({U32(0), U32(1), U32(100), Bytes(10, 'A')})), WMED_E_DAMAGED},
         {"TooManyFields", "a.flac", FlacWithBody(Join({U32(0), U32(vorbis::kMaxFields + 1), Bytes(4 * (vorbis::kMaxFields + 1))})), WMED_E_LIMIT},
         {"NotOgg", "a.ogg", Bytes(100, 'O'), WMED_E_NOT_ASF},
+        {"ShortText", "a.ogg", Bytes({'n', 'o', 't', ' ', 'm', 'e', 'd', 'i', 'a'}), WMED_E_NOT_ASF},
+        {"ShortOggMarker", "a.ogg", Bytes({'O', 'g', 'g', 'S', 0, 2}), WMED_E_DAMAGED},
         {"OggOfAnotherCodec", "a.ogg", Join({OggPage(1, 0, 0x02, {20}, Bytes(20, 'T')), OggPage(1, 1, 0, {5}, Bytes(5))}), WMED_E_NOT_ASF},
         {"FirstPageNotFirstOfItsStream", "a.ogg", SetAt(ogg, 5, {0x00}), WMED_E_DAMAGED}, // its CRC fails
         {"BadCrc", "a.ogg", SetAt(ogg, secondPage + 40, {0x00}), WMED_E_DAMAGED},
