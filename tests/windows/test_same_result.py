@@ -1,7 +1,7 @@
 """The Linux program and the Windows program, each given the whole fixture set
 by one drop and OK, leave byte-identical files; so does tarnwick-fold.exe
 walking a folder of the same files with --first-copy, and tarnwick-fold.exe --every-copy --tag
-beside tarnwick-fold with the same options."""
+beside tarnwick-fold with the same options, on Windows Media and on MP3 files."""
 
 import os
 import shutil
@@ -86,6 +86,48 @@ class SameResultTest(WineCase):
                 self.assertEqual(read(os.path.join(folders[1], name)),
                                  read(os.path.join(folders[0], name)))
         self.assertEqual(read(os.path.join(folders[1], "signed.wma")), protected)
+
+    def test_mp3_files(self):
+        if not FOLD_EXE or not LINUX_FOLD:
+            self.skipTest("tarnwick-fold.exe or tarnwick-fold not built")
+        import id3_files as F
+        made = os.path.join(self.tmp, "made")
+        os.makedirs(made)
+        bare = os.path.join(made, "bare.mp3")
+        F.bare_mp3(bare)
+        audio = read(bare)
+        os.remove(bare)
+        F.ffmpeg_mp3(os.path.join(made, "ffmpeg23.mp3"), 3)
+        F.ffmpeg_mp3(os.path.join(made, "ffmpeg24.mp3"), 4)
+        for encoding, padding in ((1, 0), (3, 0), (3, 500)):
+            F.mutagen_mp3(os.path.join(made, "mutagen-%d-%d.mp3" % (encoding, padding)), audio,
+                          4, encoding, padding)
+        frames = [F.frame(2, fid, F.text_data(1, [F.TITLE])) for fid in ("TT2", "TAL")]
+        F.with_audio(os.path.join(made, "v22.mp3"), F.tag(2, frames, 20), audio)
+        footer = [F.frame(4, "TIT2", F.text_data(3, [F.TITLE]))]
+        F.with_audio(os.path.join(made, "footer.mp3"), F.tag(4, footer, footer=True), audio)
+        names = sorted(os.listdir(made))
+        folders = []
+        for side in ("linux", "windows"):
+            folder = os.path.join(self.tmp, side)
+            shutil.copytree(made, folder)
+            folders.append(folder)
+        linux = subprocess.run([LINUX_FOLD, "--tag", "TPE1", folders[0]], capture_output=True,
+                               timeout=60)
+        windows = subprocess.run(["wine", FOLD_EXE, "--tag", "TPE1",
+                                  wine_env.windows_path(folders[1])],
+                                 env=self.wine.env, capture_output=True, timeout=60)
+        for done in (linux, windows):
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn(b"footer.mp3: left as it is: Title, no room in the tag", done.stderr)
+        self.assertEqual(len(windows.stdout.splitlines()), len(names) - 1)
+        for name in names:
+            with self.subTest(name):
+                original = read(os.path.join(made, name))
+                on_linux = read(os.path.join(folders[0], name))
+                self.assertEqual(read(os.path.join(folders[1], name)), on_linux)
+                self.assertEqual(on_linux != original, name != "footer.mp3")
+                self.assertEqual(len(on_linux), len(original))
 
 
 if __name__ == "__main__":
