@@ -208,12 +208,42 @@ SetResult Id3Editor::SetValue(std::size_t index, const WCHAR* units, std::size_t
     return SetResult::Set;
 }
 
+bool Id3Editor::RenderNext(std::vector<std::uint8_t>* next) const {
+    *next = bytes_;
+    if (EditsKeepSizes(tag_, edits_)) {
+        RenderReplace(tag_, edits_, next);
+        return true;
+    }
+    return RenderResize(tag_, edits_, next);
+}
+
+HRESULT Id3Editor::PendingSave(wmeditor::FileStat* stat, std::uint64_t* offset,
+                               std::vector<std::uint8_t>* before,
+                               std::vector<std::uint8_t>* written) const {
+    if (!open_) return WMED_E_NO_FILE;
+    *stat = stat_;
+    *offset = 0;
+    before->clear();
+    written->clear();
+    if (edits_.empty()) return S_OK;
+    std::vector<std::uint8_t> next;
+    if (!RenderNext(&next)) return WMED_E_UNSUPPORTED;
+    std::size_t first = 0;
+    while (first < next.size() && next[first] == bytes_[first]) ++first;
+    if (first == next.size()) return S_OK;
+    std::size_t end = next.size();
+    while (next[end - 1] == bytes_[end - 1]) --end;
+    *offset = first;
+    before->assign(bytes_.begin() + first, bytes_.begin() + end);
+    written->assign(next.begin() + first, next.begin() + end);
+    return S_OK;
+}
+
 HRESULT Id3Editor::Flush() {
     if (!open_) return WMED_E_NO_FILE;
     if (edits_.empty()) return S_OK;
-    std::vector<std::uint8_t> next = bytes_;
-    if (EditsKeepSizes(tag_, edits_)) RenderReplace(tag_, edits_, &next);
-    else if (!RenderResize(tag_, edits_, &next)) return WMED_E_UNSUPPORTED; // SetValue checked it
+    std::vector<std::uint8_t> next;
+    if (!RenderNext(&next)) return WMED_E_UNSUPPORTED; // SetValue checked it
     const wmeditor::SavedFile file{path_.data(), stat_, &bytes_};
     const HRESULT hr = wmeditor::SaveInPlace(layer_, file, next, &scratch_);
     if (FAILED(hr)) return hr;

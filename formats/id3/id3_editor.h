@@ -73,12 +73,21 @@ public:
     // with its cause, the file then unchanged.
     HRESULT Flush();
 
+    // What Flush would write, for a journal kept before it: the file's state
+    // as read (the identity and size Flush checks) and the one span it writes,
+    // from the first to the last byte that change (`before` as read, `written`
+    // of the same size); no span (empty) when nothing changes.
+    HRESULT PendingSave(wmeditor::FileStat* stat, std::uint64_t* offset,
+                        std::vector<std::uint8_t>* before, std::vector<std::uint8_t>* written) const;
+
 private:
     struct ValueRef {
         std::size_t frame;
         std::size_t value;
     };
     HRESULT ReadTag(wmeditor::FileHandle handle);
+    // The tag as Flush would write it; false if the edits cannot be laid out.
+    bool RenderNext(std::vector<std::uint8_t>* next) const;
     void ReadTail(wmeditor::FileHandle handle);
     void ListValues();
     const Frame& CurrentFrame(std::size_t frame, std::vector<TextValue>* values) const;

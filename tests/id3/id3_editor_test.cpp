@@ -105,9 +105,18 @@ TEST(Id3Save, Utf16FoldWritesOnlyTheChangedSpanWithOneWrite) {
     units.push_back(0);
     ASSERT_TRUE(FoldToHalfWidth(units.data(), units.size()));
     ASSERT_EQ(editor.SetValue(1, units.data(), units.size() - 1), id3::SetResult::Set);
+    wmeditor::FileStat stat;
+    std::uint64_t offset = 0;
+    Bytes before, written;
+    ASSERT_EQ(editor.PendingSave(&stat, &offset, &before, &written), S_OK);
     layer.Reset();
     ASSERT_EQ(editor.Flush(), S_OK);
     ASSERT_EQ(layer.writes.size(), 1u);
+    // The pending save is exactly the write.
+    EXPECT_EQ(layer.writes[0].offset, offset);
+    EXPECT_EQ(layer.writes[0].size, written.size());
+    EXPECT_EQ(before, Bytes(bytes.begin() + offset, bytes.begin() + offset + before.size()));
+    EXPECT_EQ(stat.size, bytes.size());
     const Bytes after = ReadFile(file.path);
     ASSERT_EQ(after.size(), bytes.size());
     std::size_t first = after.size(), last = 0;
@@ -146,8 +155,18 @@ TEST(Id3Save, Utf8FoldMovesTheLaterFramesAndFeedsThePadding) {
         ASSERT_EQ(editor.Open(Wide(file.path).c_str()), S_OK);
         EXPECT_EQ(editor.tag().plainFrameSizes, plain);
         EXPECT_EQ(FoldEvery(&editor), 2);
+        wmeditor::FileStat stat;
+        std::uint64_t offset = 0;
+        Bytes asRead, written;
+        ASSERT_EQ(editor.PendingSave(&stat, &offset, &asRead, &written), S_OK);
         ASSERT_EQ(editor.Flush(), S_OK);
         const Bytes after = ReadFile(file.path);
+        // The pending save is the one span that differs.
+        Bytes expected = bytes;
+        std::copy(written.begin(), written.end(), expected.begin() + offset);
+        EXPECT_EQ(after, expected);
+        EXPECT_NE(asRead.front(), written.front());
+        EXPECT_NE(asRead.back(), written.back());
         ASSERT_EQ(after.size(), bytes.size());
         // Header and the first frame as they were; the audio too.
         const std::size_t firstFrame = 10 + 10 + 4;
