@@ -23,6 +23,7 @@ using wmeditor::IoStatus;
 namespace {
 
 constexpr std::size_t kV1Bytes = 128;
+constexpr std::size_t kFirstReadBytes = 4096;
 
 // True if the bytes begin an MPEG audio frame header: the sync bits, and no
 // reserved version, layer, bit rate or sample rate.
@@ -65,25 +66,34 @@ HRESULT Id3Editor::Open(const WCHAR* path) {
 }
 
 HRESULT Id3Editor::ReadTag(FileHandle handle) {
-    std::uint8_t header[kHeaderBytes];
+    // One read of the first page holds the tags that most writers leave (a
+    // few hundred bytes to 4 KiB); a larger one takes a second read.
+    const std::size_t want =
+        stat_.size < kFirstReadBytes ? static_cast<std::size_t>(stat_.size) : kFirstReadBytes;
     std::size_t done = 0;
-    IoStatus read = wmeditor::ReadFully(layer_, handle, 0, header, sizeof header, &done);
+    firstRead_.resize(kFirstReadBytes);
+    IoStatus read = wmeditor::ReadFully(layer_, handle, 0, firstRead_.data(), want, &done);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
     std::size_t size = 0;
-    HRESULT hr = TagSizeFrom(header, done, &size);
-    if (hr == WMED_E_NOT_ASF && IsMpegAudioFrame(header, done)) {
+    HRESULT hr = TagSizeFrom(firstRead_.data(), done, &size);
+    if (hr == WMED_E_NOT_ASF && IsMpegAudioFrame(firstRead_.data(), done)) {
         bytes_.clear(); // an MP3 with no tag at its start: nothing to fold
         return S_OK;
     }
     if (FAILED(hr)) return hr;
     if (size > stat_.size) return WMED_E_DAMAGED;
     if (size > kMaxTagBytes) return WMED_E_LIMIT;
-    bytes_.resize(size);
-    std::memcpy(bytes_.data(), header, kHeaderBytes);
-    read = wmeditor::ReadFully(layer_, handle, kHeaderBytes, bytes_.data() + kHeaderBytes,
-                               size - kHeaderBytes, &done);
-    if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
-    if (done != size - kHeaderBytes) return WMED_E_CHANGED_ON_DISK; // it shrank since the Stat
+    if (done < want) return WMED_E_CHANGED_ON_DISK; // it shrank since the Stat
+    if (size <= done) {
+        bytes_.assign(firstRead_.begin(), firstRead_.begin() + size);
+    } else {
+        bytes_.resize(size);
+        std::memcpy(bytes_.data(), firstRead_.data(), done);
+        std::size_t more = 0;
+        read = wmeditor::ReadFully(layer_, handle, done, bytes_.data() + done, size - done, &more);
+        if (read != IoStatus::Ok) return FailureFrom(WMED_E_CANNOT_READ, read);
+        if (more != size - done) return WMED_E_CHANGED_ON_DISK;
+    }
     hr = ParseTag(bytes_.data(), bytes_.size(), &tag_);
     if (FAILED(hr)) return hr;
     notices_.seekFrame = tag_.seekFrame;

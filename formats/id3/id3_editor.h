@@ -102,6 +102,7 @@ private:
     std::vector<ValueRef> values_;
     FrameEdits edits_;                                   // new texts, by frame
     std::map<std::size_t, std::vector<TextValue>> editedValues_; // their values
+    std::vector<std::uint8_t> firstRead_; // the first read's buffer, kept from file to file
     std::vector<std::uint8_t> scratch_;
 };
 

@@ -319,6 +319,8 @@ TEST(Id3Faults, EveryStepOfAReadAndASaveLeavesTheFileWholeOrUntouched) {
     const Bytes tags[] = {
         Tag(3, {Frame(3, "TIT2", Utf16Text({kTitle16}))}, 30),
         Tag(4, {Frame(4, "TIT2", Utf8Text({kTitle8})), Frame(4, "TALB", Utf8Text({"ａ"}))}, 30),
+        // Past the first read of 4 KiB: a second read for the rest.
+        Tag(4, {Frame(4, "TIT2", Utf8Text({kTitle8}))}, 6000),
     };
     for (const Bytes& tag : tags) {
         Bytes bytes = tag;
