@@ -34,6 +34,12 @@ std::size_t UnitsBeforeTrailingNuls(const std::vector<WCHAR>& text) {
 
 std::string PlaceName(const WMED_VALUE_PLACE& place) {
     if (place.object == WMED_IN_ID3V1_TAG) return "ID3v1 tag";
+    if (place.object == WMED_IN_MP4_ITEM) {
+        // "item 2, value 3": the second item of that type, its third data atom.
+        std::string name = "item " + std::to_string(place.copy + 1u);
+        if (place.record > 0) name += ", value " + std::to_string(place.record + 1u);
+        return name;
+    }
     if (place.object == WMED_IN_ID3_FRAME) {
         // "frame 2, value 3": the second frame of that id, its third value.
         std::string name = "frame " + std::to_string(place.copy + 1u);

@@ -285,7 +285,7 @@ std::string LowerExtension(NativeView name, std::size_t most) {
 
 bool HasMediaExtension(NativeView name) {
     const std::string extension = LowerExtension(name, 4);
-    for (const char* folded : {"wma", "wmv", "asf", "mp3", "flac", "ogg", "oga", "opus"})
+    for (const char* folded : {"wma", "wmv", "asf", "mp3", "flac", "ogg", "oga", "opus", "m4a", "m4b", "mp4"})
         if (extension == folded) return true;
     return false;
 }

@@ -40,7 +40,7 @@ protected:
 };
 
 // True for the extensions a walk takes, in any letter case: .wma, .wmv, .asf,
-// .mp3, .flac, .ogg, .oga and .opus.
+// .mp3, .flac, .ogg, .oga, .opus, .m4a, .m4b and .mp4.
 bool HasMediaExtension(NativeView name);
 
 // Files named on the command line in their order; a folder is replaced by the

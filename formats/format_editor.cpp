@@ -9,6 +9,7 @@
 #include "comment_metadata_editor.h"
 #include "file_layer.h"
 #include "id3_metadata_editor.h"
+#include "mp4_metadata_editor.h"
 
 namespace {
 
@@ -33,11 +34,12 @@ bool NamedAs(LPCWSTR path, std::initializer_list<const char*> extensions) {
 // The formats in the order they are tried when the name suggests none. The
 // FLAC and Ogg editor comes before the ID3v2 one: a FLAC file may begin with
 // an ID3v2 tag.
-enum Format { kAsf, kComments, kId3, kFormats };
+enum Format { kAsf, kComments, kId3, kMp4, kFormats };
 
 Format SuggestedBy(LPCWSTR path) {
     if (NamedAs(path, {".mp3"})) return kId3;
     if (NamedAs(path, {".flac", ".ogg", ".oga", ".opus"})) return kComments;
+    if (NamedAs(path, {".m4a", ".m4b", ".mp4"})) return kMp4;
     return kAsf;
 }
 
@@ -104,6 +106,7 @@ HRESULT CreateFormatEditor(wmeditor::FileLayer& layer, IWMMetadataEditor** edito
     HRESULT hr = wmeditor::CreateAsfEditor(layer, &editors[kAsf]);
     if (SUCCEEDED(hr)) hr = vorbis::CreateCommentMetadataEditor(layer, &editors[kComments]);
     if (SUCCEEDED(hr)) hr = id3::CreateId3MetadataEditor(layer, &editors[kId3]);
+    if (SUCCEEDED(hr)) hr = mp4::CreateMp4MetadataEditor(layer, &editors[kMp4]);
     if (SUCCEEDED(hr)) {
         *editor = new (std::nothrow) FormatEditor(editors);
         if (*editor) return S_OK;

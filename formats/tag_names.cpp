@@ -41,9 +41,10 @@ const TagName* FindTagName(const WCHAR* name) {
 const WCHAR* WindowsMediaNameOf(const WCHAR* name) {
     if (const TagName* row = FindTagName(name)) return row->windowsMedia;
     for (const TagName& row : kTagNames)
-        for (const char* frame : {row.id3v22, row.id3v23}) {
+        for (const char* frame : {row.id3v22, row.id3v23, row.mp4}) {
+            // ISO-8859-1: the MP4 atoms' copyright sign is U+00A9.
             std::size_t i = 0;
-            while (frame[i] != 0 && name[i] == static_cast<WCHAR>(frame[i])) ++i;
+            while (frame[i] != 0 && name[i] == static_cast<WCHAR>(static_cast<unsigned char>(frame[i]))) ++i;
             if (frame[i] == 0 && name[i] == 0) return row.windowsMedia;
         }
     // A Vorbis comment field of the table, in any ASCII letter case, unless it

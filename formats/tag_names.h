@@ -23,9 +23,10 @@ const TagName* TagNames(std::size_t* count);
 const TagName* FindTagName(const WCHAR* name);
 
 // The Windows Media name of the row that holds `name` as its Windows Media
-// name, as one of its ID3v2 frames ("TPE1" gives "Author") or as one of its
+// name, as one of its ID3v2 frames ("TPE1" gives "Author"), as one of its
 // Vorbis comment fields in any ASCII case ("artist" gives "Author"; "title",
-// a Windows Media name in another case, gives null), or null.
+// a Windows Media name in another case, gives null) or as its MP4 atom
+// ("©ART", with U+00A9, gives "Author"), or null.
 const WCHAR* WindowsMediaNameOf(const WCHAR* name);
 
 // The ID3v2 frame that `name` stands for in a tag of version 2.`major`: the

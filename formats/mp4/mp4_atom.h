@@ -18,6 +18,13 @@ constexpr std::uint32_t FourCC(const char (&code)[5]) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
+// The four-character code at `code` (four bytes, no NUL needed).
+inline std::uint32_t FourCCAt(const char* code) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(code[i]);
+    return value;
+}
+
 inline constexpr std::uint32_t kFtyp = FourCC("ftyp");
 inline constexpr std::uint32_t kMoov = FourCC("moov");
 inline constexpr std::uint32_t kMoof = FourCC("moof");

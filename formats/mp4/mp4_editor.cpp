@@ -153,9 +153,9 @@ HRESULT Mp4Editor::GetText(std::size_t index, Text* text) const {
     if (!open_) return WMED_E_NO_FILE;
     if (index >= tree_.values.size()) return E_INVALIDARG;
     const Value& value = tree_.values[index];
-    const bool edited = edited_[index];
-    const std::uint8_t* bytes = edited ? edits_[index].data() : Original(value);
-    const std::size_t size = edited ? edits_[index].size() : value.bytes;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    ValueBytes(index, &bytes, &size);
     try {
         return DecodeText(value.type, bytes, size, text) ? S_OK : WMED_E_BAD_VALUE;
     } catch (const std::bad_alloc&) {
@@ -181,6 +181,19 @@ HRESULT Mp4Editor::SetText(std::size_t index, const WCHAR* text, std::size_t uni
     }
     planned_ = false;
     return S_OK;
+}
+
+void Mp4Editor::Unset(std::size_t index) {
+    if (!open_ || index >= edited_.size() || !edited_[index]) return;
+    edited_[index] = false;
+    edits_[index].clear();
+    planned_ = false;
+}
+
+void Mp4Editor::ValueBytes(std::size_t index, const std::uint8_t** bytes, std::size_t* size) const {
+    const bool edited = edited_[index];
+    *bytes = edited ? edits_[index].data() : Original(tree_.values[index]);
+    *size = edited ? edits_[index].size() : tree_.values[index].bytes;
 }
 
 HRESULT Mp4Editor::Plan(const SavePlan** plan) {

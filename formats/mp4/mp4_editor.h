@@ -60,6 +60,12 @@ public:
     // for GetText, or for text that is not well-formed UTF-16.
     HRESULT SetText(std::size_t index, const WCHAR* text, std::size_t units);
 
+    // Forgets the change of the value, if any.
+    void Unset(std::size_t index);
+    // The value's bytes as they are now (changed or not), whatever its type.
+    void ValueBytes(std::size_t index, const std::uint8_t** bytes, std::size_t* size) const;
+    bool IsOpen() const { return open_; }
+
     // What Flush would write now. WMED_E_UNSUPPORTED where the change fits no
     // free atom and a rewrite cannot keep the file right (a fragmented file,
     // sample auxiliary offsets, an atom grown past its header's form);

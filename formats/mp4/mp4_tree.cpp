@@ -1,6 +1,8 @@
 // Parsing the held bytes into the tree of atoms down to the tag values.
 #include "mp4_tree.h"
 
+#include <utility>
+
 #include "metadata_editor.h"
 #include "mp4_limits.h"
 
@@ -16,6 +18,8 @@ struct Parser {
     std::size_t atoms = 0;
     std::uint32_t ilsts = 0;
     std::uint32_t item = 0; // the item whose data atoms are being read
+    std::uint32_t itemCopy = 0, record = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> itemCounts{}; // by type: how many so far
 
     const std::uint8_t* At(std::uint64_t offset) const { return bytes + (offset - start); }
     std::size_t Have(std::uint64_t offset) const { return static_cast<std::size_t>(start + size - offset); }
@@ -71,8 +75,20 @@ struct Parser {
             body += node->prefixBytes;
         }
         if (node->level == Level::Ilst) ++ilsts;
-        if (node->level == Level::Item) item = atom.type;
+        if (node->level == Level::Item) {
+            item = atom.type;
+            record = 0;
+            itemCopy = CountItem(item);
+        }
         return Children(node, body, false);
+    }
+
+    // How many items of `type` came before this one.
+    std::uint32_t CountItem(std::uint32_t type) {
+        for (auto& [seen, count] : itemCounts)
+            if (seen == type) return count++;
+        itemCounts.emplace_back(type, 1);
+        return 0;
     }
 
     HRESULT DataValue(Node* node) {
@@ -83,6 +99,8 @@ struct Parser {
         Value value;
         value.item = item;
         value.copy = ilsts - 1;
+        value.itemCopy = itemCopy;
+        value.record = record++;
         value.type = indicator[0] == 0 ? LoadBe32(indicator) : kOtherTypeSet;
         value.at = atom.body() + 8;
         value.bytes = static_cast<std::size_t>(atom.end() - value.at);

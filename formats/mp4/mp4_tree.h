@@ -35,6 +35,8 @@ inline constexpr std::uint32_t kOtherTypeSet = 0xFFFFFFFFu; // a type outside th
 struct Value {
     std::uint32_t item = 0;     // the item's type: '©nam', 'aART', ...
     std::uint32_t copy = 0;     // the ilst it lies in, counted in file order from 0
+    std::uint32_t itemCopy = 0; // which item of its type, over every ilst, from 0
+    std::uint32_t record = 0;   // which data atom of its item, from 0
     std::uint32_t type = 0;     // its well-known type, or kOtherTypeSet
     std::uint64_t at = 0;       // its first byte in the file
     std::size_t bytes = 0;

@@ -104,10 +104,12 @@ TEST_F(FileWalkTest, NamedPathsKeepTheirOrderAndAnyExtension) {
 
 TEST(MediaExtensionTest, AnyLetterCaseOfEveryFoldedFormat) {
     for (const char* name : {"a.wma", "a.WMA", "b.wMv", "c.ASF", ".wma", "dir.x/a.asf", "a.mp3",
-                             "b.FLAC", "c.Flac", "d.ogg", "e.OGA", "f.Opus"})
+                             "b.FLAC", "c.Flac", "d.ogg", "e.OGA", "f.Opus", "g.m4a", "g.M4A", "h.m4b",
+                             "i.Mp4"})
         EXPECT_TRUE(HasMediaExtension(name)) << name;
     for (const char* name : {"a.wm", "a.wmaa", "a.mp", "a.flacc", "awma", "a.asf.bak", "wma",
-                             "a.\xC3\xA1sf", "mp3", "a.mp3/x", "a.og", "a.opu", "a.oggg", "flac"})
+                             "a.\xC3\xA1sf", "mp3", "a.mp3/x", "a.og", "a.opu", "a.oggg", "flac",
+                             "a.m4", "a.m4v", "a.mov", "a.m4p", "a.mp4a"})
         EXPECT_FALSE(HasMediaExtension(name)) << name;
 }
 

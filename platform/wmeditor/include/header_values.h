@@ -24,6 +24,10 @@ enum WMED_VALUE_OBJECT {
     // (`copy`: which field of that name, in list order; `record`: the field's
     // place in the list).
     WMED_IN_VORBIS_COMMENT = 6,
+    // Not ASF: a data atom of an MP4 item in moov/udta/meta/ilst (`copy`:
+    // which item of that type, in file order; `record`: which of its data
+    // atoms).
+    WMED_IN_MP4_ITEM = 7,
 };
 
 // Where a value lies in the header.
@@ -86,6 +90,10 @@ struct IWMHeaderValues : public IUnknown {
 // is: an Opus comment header ends in data to keep where it is, so the bytes
 // a fold frees cannot become padding.
 #define WMED_E_LEFT_KEPT_DATA WMED_HRESULT(0x25)
+// The change of size fits no free atom of an MP4 file, and the file cannot be
+// rewritten with its offsets kept right (a fragmented file, sample auxiliary
+// offsets, or a moov past the editor's limit).
+#define WMED_E_LEFT_NO_REWRITE WMED_HRESULT(0x26)
 
 // {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
 inline constexpr IID IID_IWMHeaderValues = {
