@@ -126,8 +126,10 @@ HRESULT Mp4Editor::Widen() {
     auto small = [](const Atom& atom) { return IsFree(atom.type) && atom.size <= kMaxTopFreeBytes; };
     const std::uint64_t start = m > 0 && small(top[m - 1]) ? top[m - 1].offset : moov.offset;
     const std::uint64_t end = m + 1 < top.size() && small(top[m + 1]) ? top[m + 1].end() : moov.end();
+    HRESULT hr = HoldForReading();
+    if (FAILED(hr)) return hr;
     Bytes bytes;
-    HRESULT hr = ReadBytes(layer_, handle_, window_, start, static_cast<std::size_t>(end - start), &bytes);
+    hr = ReadBytes(layer_, handle_, window_, start, static_cast<std::size_t>(end - start), &bytes);
     if (FAILED(hr)) return hr;
     Tree tree;
     hr = ParseTree(bytes.data(), bytes.size(), start, Level::Top, &tree);
@@ -141,6 +143,29 @@ HRESULT Mp4Editor::Widen() {
     tree_ = std::move(tree);
     wide_ = true;
     return S_OK;
+}
+
+// Opens the file for reading again if a save closed it: it must still be the
+// file that was read.
+HRESULT Mp4Editor::HoldForReading() {
+    if (handle_ != wmeditor::kNoHandle) return S_OK;
+    window_.Forget();
+    const IoStatus opened = layer_.OpenRead(path_.c_str(), &handle_);
+    if (opened != IoStatus::Ok) {
+        handle_ = wmeditor::kNoHandle;
+        return opened == IoStatus::NotFound ? WMED_E_CHANGED_ON_DISK : FailureFrom(WMED_E_CANNOT_READ, opened);
+    }
+    wmeditor::FileStat now;
+    const IoStatus stated = layer_.Stat(handle_, &now);
+    HRESULT hr = S_OK;
+    if (stated != IoStatus::Ok) hr = FailureFrom(WMED_E_CANNOT_READ, stated);
+    else if (!now.regular || !wmeditor::SameIdentity(now, layout_.stat) || now.size != layout_.stat.size)
+        hr = WMED_E_CHANGED_ON_DISK;
+    if (FAILED(hr)) {
+        layer_.Close(handle_);
+        handle_ = wmeditor::kNoHandle;
+    }
+    return hr;
 }
 
 HRESULT Mp4Editor::Close() {
@@ -269,6 +294,9 @@ HRESULT Mp4Editor::Flush() {
         if (plan_.kind == SaveKind::InPlace) {
             hr = SaveSpan(layer_, file, plan_.offset, plan_.before, plan_.written, &readBack_);
         } else {
+            // Windows replaces no file that is open, however it was shared.
+            layer_.Close(handle_);
+            handle_ = wmeditor::kNoHandle;
             wmeditor::FileStat newStat;
             hr = SaveRewrite(layer_, file, moov.offset, moov.end(), plan_.moov, &readBack_, &newStat);
         }

@@ -87,13 +87,14 @@ private:
     HRESULT LoadTags();
     HRESULT LoadTagsFrom(Bytes bytes); // the udta run at docStart_
     HRESULT Widen();
+    HRESULT HoldForReading();
     HRESULT MakePlan();
     void Forget();
 
     wmeditor::FileLayer& layer_;
     wmeditor::PathString path_;
     bool open_ = false;
-    wmeditor::FileHandle handle_ = wmeditor::kNoHandle; // for reading, from Open until Close
+    wmeditor::FileHandle handle_ = wmeditor::kNoHandle; // for reading, from Open until Close or a rewrite
     ReadWindow window_;
     FileLayout layout_;
     Bytes doc_;                // the bytes held, as the file has them
