@@ -125,8 +125,9 @@ std::string HelpText() {
            R"(
 Folds the full-width forms of ASCII (U+FF01..U+FF5D) to ASCII and the
 ideographic space (U+3000) to a space in the "Title", "WM/AlbumTitle" and
-"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), MP3 files and
-FLAC, Ogg Vorbis and Opus files (.flac, .ogg, .oga, .opus), in place. A file is written only when one of its tags changed.
+"WM/AlbumArtist" tags of Windows Media files (.wma, .wmv, .asf), MP3 files,
+FLAC, Ogg Vorbis and Opus files (.flac, .ogg, .oga, .opus) and M4A files (.m4a,
+.m4b, .mp4), in place. A file is written only when one of its tags changed.
 
 It folds every copy of those tags: every text value whose name is one of
 them, ignoring ASCII letter case, in every Content Description and every
@@ -157,11 +158,19 @@ itself and renamed over it. Ogg keeps the comment packet's length (zeros
 after it, where Vorbis and Opus allow them) and writes only its pages, with
 new CRCs; an Opus header with data to keep after the comments is left.
 
+In an M4A file, the items of moov/udta/meta/ilst are folded: ©nam, ©alb and
+aART (©ART is Author), every UTF-8 or UTF-16 data atom of every such item. A
+shorter value gives the bytes it frees to a free atom beside the tags (one is
+added when 8 bytes or more are freed), so no byte of the audio moves and the
+file keeps its size; only where no free atom can take them is the file
+written anew beside itself, its chunk offsets corrected, and renamed over the
+old one. A fragmented file with no room is left as it is, with the reason.
+
 A file's content decides its format, not its name, and a file named on the
 command line is tried whatever its extension. A folder is walked for .wma,
-.wmv, .asf, .mp3, .flac, .ogg, .oga and .opus files (any letter case),
-without following symbolic links to folders; a link that leads nowhere is
-said. A file reached twice,
+.wmv, .asf, .mp3, .flac, .ogg, .oga, .opus, .m4a, .m4b and .mp4 files (any
+letter case), without following symbolic links to folders; a link that leads
+nowhere is said. A file reached twice,
 by any path, is processed once, under the first name the walk found.
 
 Options:
@@ -175,9 +184,10 @@ Options:
       --every-copy  every copy (the default; accepted for scripts)
       --tag NAME    fold the attribute NAME too (repeatable), e.g. Author or
                     WM/Composer, an ID3v2 frame such as TCOM (TPE1 is
-                    Author) or a Vorbis comment field such as COMPOSER
-                    (ARTIST is Author); every copy of it, or with
-                    --first-copy the first
+                    Author), a Vorbis comment field such as COMPOSER
+                    (ARTIST is Author) or an MP4 item such as ©wrt (©ART
+                    is Author); every copy of it, or with --first-copy the
+                    first
       --files-from FILE  take the paths from FILE, one a line ("-": the
                     standard input), besides any on the command line
   -0, --null        the --files-from list is separated by NULs

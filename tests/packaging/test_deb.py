@@ -228,12 +228,13 @@ printf '%%s\\n' "${COMPREPLY[@]}"
         folder = tempfile.mkdtemp(dir=self.tmp)
         for name in ("a.wma", "B.WMA", "c.Wmv", "d.aSf", "name with blanks.wmv",
                      "e.mp3", "G.Mp3", "h.flac", "I.Ogg", "j.OGA", "k.opus", "notes.txt", "wma",
-                     "f.wma.bak", "l.og", "m.flacc"):
+                     "f.wma.bak", "l.og", "m.flacc", "n.m4a", "O.M4B", "p.Mp4", "q.m4v"):
             open(os.path.join(folder, name), "w").close()
         os.mkdir(os.path.join(folder, "Music"))
         self.assertEqual(sorted(self.complete("", cwd=folder)),
                          sorted(["a.wma", "B.WMA", "c.Wmv", "d.aSf", "name with blanks.wmv",
-                                 "e.mp3", "G.Mp3", "h.flac", "I.Ogg", "j.OGA", "k.opus", "Music"]))
+                                 "e.mp3", "G.Mp3", "h.flac", "I.Ogg", "j.OGA", "k.opus", "n.m4a",
+                                 "O.M4B", "p.Mp4", "Music"]))
         self.assertEqual(self.complete("-n", "na", cwd=folder), ["name with blanks.wmv"])
         # After --, a word with a leading dash is a path; after -j, a number.
         self.assertEqual(self.complete("--", "-", cwd=folder), [])
