@@ -46,6 +46,20 @@ bool SameName(const WCHAR* name, std::string_view field) {
     return i == field.size();
 }
 
+// True if the NUL-terminated path ends in .ogg, .oga or .opus, in any letter case.
+bool NamedOgg(const WCHAR* path) {
+    std::size_t length = 0;
+    while (path[length] != 0) ++length;
+    for (const char* extension : {".ogg", ".oga", ".opus"}) {
+        const std::size_t size = std::strlen(extension);
+        if (length < size) continue;
+        std::size_t i = 0;
+        while (i < size && (path[length - size + i] | 0x20) == extension[i]) ++i;
+        if (i == size) return true;
+    }
+    return false;
+}
+
 class CommentMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
 public:
     explicit CommentMetadataEditor(wmeditor::FileLayer& layer)
@@ -78,7 +92,9 @@ public:
             if (!path) return E_POINTER;
             if (open_) return WMED_E_FILE_OPEN;
             HRESULT hr = WMED_E_NOT_ASF;
-            for (CommentEditor* editor : {flac_.get(), ogg_.get()}) {
+            // The name says which to try first, only for speed: the content decides.
+            const bool ogg = NamedOgg(path);
+            for (CommentEditor* editor : {ogg ? ogg_.get() : flac_.get(), ogg ? flac_.get() : ogg_.get()}) {
                 hr = editor->Open(path);
                 if (SUCCEEDED(hr)) {
                     open_ = editor;
