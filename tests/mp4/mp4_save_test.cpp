@@ -8,6 +8,8 @@
 // they were, and a second fold finds nothing to do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fault_layer.h"
 #include "metadata_editor.h"
 #include "mp4_builder.h"
@@ -82,6 +84,24 @@ TEST_P(SavePath, KeepsEverythingButTheFoldedValues) {
     ASSERT_EQ(editor.Plan(&plan), S_OK);
     ASSERT_EQ(plan->kind, c.kind);
     const mp4::SavePlan kept = *plan;
+    // The journal's view of the same save.
+    wmeditor::FileStat pending;
+    std::uint64_t offset = 0;
+    mp4test::Bytes before2, written2;
+    const HRESULT pendingResult = editor.PendingSave(&pending, &offset, &before2, &written2);
+    if (c.kind == SaveKind::InPlace) {
+        EXPECT_EQ(pendingResult, S_OK);
+        EXPECT_EQ(offset, kept.offset);
+        EXPECT_EQ(before2, kept.before);
+        EXPECT_EQ(written2, kept.written);
+        ASSERT_LE(offset + before2.size(), original.size());
+        EXPECT_TRUE(std::equal(before2.begin(), before2.end(), original.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << "the span's old bytes are not the file's";
+    } else {
+        EXPECT_EQ(pendingResult, WMED_E_UNSUPPORTED);
+        EXPECT_TRUE(written2.empty());
+    }
+    EXPECT_EQ(pending.size, original.size());
     layer.Reset();
     ASSERT_EQ(editor.Flush(), S_OK);
     const mp4test::Bytes saved = ReadFile(path);
