@@ -11,6 +11,7 @@
 #include "flac_editor.h"
 #include "flac_metadata.h"
 #include "metadata_editor.h"
+#include "ogg_crc.h"
 #include "ogg_editor.h"
 
 namespace commenttest {
@@ -331,6 +332,37 @@ TEST(CommentEditor, FoldersAndFifosAreRefusedWithoutAWrite) {
     EXPECT_EQ(FoldFile(layer, dir.File("d.flac")), WMED_E_NOT_REGULAR_FILE);
     EXPECT_EQ(layer.Count("ReadAt"), 0);
     EXPECT_EQ(layer.OpenHandles(), 0u);
+}
+
+} // namespace
+} // namespace commenttest
+
+namespace commenttest {
+namespace {
+
+// The CRC by its definition, one bit at a time: polynomial 0x04C11DB7,
+// initial 0, MSB first, no final XOR.
+std::uint32_t BitwiseCrc(const Bytes& bytes) {
+    std::uint32_t crc = 0;
+    for (std::uint8_t byte : bytes) {
+        crc ^= static_cast<std::uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST(OggCrc, IsTheDefinitionsForEveryLengthAndInPieces) {
+    Bytes bytes(300);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+        const Bytes part(bytes.begin(), bytes.begin() + static_cast<long>(size));
+        ASSERT_EQ(ogg::Crc(0, part.data(), part.size()), BitwiseCrc(part)) << size;
+        // Going on from an earlier CRC gives the CRC of the whole.
+        const std::size_t half = size / 3;
+        ASSERT_EQ(ogg::Crc(ogg::Crc(0, part.data(), half), part.data() + half, size - half), BitwiseCrc(part));
+    }
+    EXPECT_EQ(ogg::Crc(0, reinterpret_cast<const std::uint8_t*>("OggS"), 4), BitwiseCrc({'O', 'g', 'g', 'S'}));
 }
 
 } // namespace
