@@ -40,6 +40,18 @@ std::string PlaceName(const WMED_VALUE_PLACE& place) {
         if (place.record > 0) name += ", value " + std::to_string(place.record + 1u);
         return name;
     }
+    if (place.object == WMED_IN_ID3_LATER_TAG) {
+        std::string name = "later tag";
+        if (place.copy > 0) {
+            name += ' ';
+            name += std::to_string(place.copy + 1u);
+        }
+        if (place.record > 0) {
+            name += ", value ";
+            name += std::to_string(place.record + 1u);
+        }
+        return name;
+    }
     if (place.object == WMED_IN_ID3_FRAME) {
         // "frame 2, value 3": the second frame of that id, its third value.
         std::string name = "frame " + std::to_string(place.copy + 1u);

@@ -144,9 +144,10 @@ size and no byte of the audio moves: UTF-16 keeps every length, and UTF-8,
 which becomes shorter, gives the bytes it frees to the tag's padding. Left as
 they are, with the reason: a compressed, encrypted or read-only frame, a
 change that the tag's unsynchronisation would have to take, a UTF-8 change in
-a tag with a footer (it has no padding), a tag under a checksum. An ID3v1 tag
-and a tag at the end of the file are never changed; an ID3v1 title, artist or
-album with bytes above 0x7F (Shift-JIS, often) is said as left.
+a tag with a footer (it has no padding), a tag under a checksum. An ID3v1 tag,
+a tag at the end of the file and one that a SEEK frame points to are never
+changed; their values that would fold are said as left (an ID3v1 title,
+artist or album whenever it holds bytes above 0x7F: Shift-JIS, often).
 
 In FLAC, Ogg Vorbis and Opus files, the Vorbis comment fields TITLE, ALBUM
 and ALBUMARTIST (also ALBUM ARTIST and ALBUM_ARTIST), in any letter case,

@@ -48,7 +48,10 @@ HRESULT Id3Editor::Open(const WCHAR* path) {
     if (stated != IoStatus::Ok) hr = FailureFrom(WMED_E_CANNOT_READ, stated);
     else if (!stat_.regular) hr = WMED_E_NOT_REGULAR_FILE;
     else hr = ReadTag(handle);
-    if (SUCCEEDED(hr)) ReadTail(handle);
+    if (SUCCEEDED(hr)) {
+        ReadTail(handle);
+        ReadSeekTarget(handle);
+    }
     layer_.Close(handle); // read only: nothing to lose
     if (FAILED(hr)) {
         bytes_.clear();
@@ -123,8 +126,49 @@ void Id3Editor::ReadTail(FileHandle handle) {
             }
         end = want - kV1Bytes;
     }
-    if (end >= kHeaderBytes && std::memcmp(tail + end - kHeaderBytes, "3DI", 3) == 0)
+    if (end >= kHeaderBytes && std::memcmp(tail + end - kHeaderBytes, "3DI", 3) == 0) {
         notices_.appendedTag = true;
+        // The footer repeats the header: the tag's body lies before it.
+        std::uint8_t header[kHeaderBytes];
+        std::memcpy(header, tail + end - kHeaderBytes, kHeaderBytes);
+        std::memcpy(header, "ID3", 3);
+        std::size_t size = 0;
+        const std::uint64_t footerEnd = stat_.size - want + end;
+        if (SUCCEEDED(TagSizeFrom(header, kHeaderBytes, &size)) && size <= footerEnd)
+            ReadLaterTag(handle, footerEnd - size, size);
+    }
+}
+
+void Id3Editor::ReadSeekTarget(FileHandle handle) {
+    for (const Frame& frame : tag_.frames) {
+        if (std::strcmp(frame.id, "SEEK") != 0 || frame.end - frame.offset < 14) continue;
+        const std::uint8_t* data = bytes_.data() + frame.offset + 10;
+        const std::uint64_t offset = bytes_.size() + ((std::uint64_t(data[0]) << 24) |
+                                                      (data[1] << 16) | (data[2] << 8) | data[3]);
+        std::uint8_t header[kHeaderBytes];
+        std::size_t done = 0, size = 0;
+        if (offset + kHeaderBytes > stat_.size ||
+            wmeditor::ReadFully(layer_, handle, offset, header, kHeaderBytes, &done) != IoStatus::Ok ||
+            done != kHeaderBytes || FAILED(TagSizeFrom(header, done, &size)))
+            return;
+        ReadLaterTag(handle, offset, size);
+        return;
+    }
+}
+
+void Id3Editor::ReadLaterTag(FileHandle handle, std::uint64_t offset, std::uint64_t size) {
+    if (offset < bytes_.size() || size > kMaxTagBytes || size > stat_.size - offset) return;
+    for (const std::uint64_t known : notices_.laterOffsets)
+        if (known == offset) return; // the SEEK frame's target is the appended tag
+    std::vector<std::uint8_t> later(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    if (wmeditor::ReadFully(layer_, handle, offset, later.data(), later.size(), &done) != IoStatus::Ok ||
+        done != later.size())
+        return;
+    Tag model;
+    if (FAILED(ParseTag(later.data(), later.size(), &model))) return;
+    notices_.laterTags.push_back(std::move(model));
+    notices_.laterOffsets.push_back(offset);
 }
 
 void Id3Editor::ListValues() {

@@ -25,6 +25,10 @@ struct Notices {
     unsigned v1HighFields = 0;
     bool appendedTag = false;    // an ID3v2 tag at the end (a footer before any ID3v1 tag)
     bool seekFrame = false;      // 2.4 SEEK: another tag later in the file
+    // Those later tags that could be read whole: their values are read, never
+    // changed.
+    std::vector<Tag> laterTags;
+    std::vector<std::uint64_t> laterOffsets; // where each lies in the file
 };
 
 struct ValueInfo {
@@ -89,6 +93,10 @@ private:
     // The tag as Flush would write it; false if the edits cannot be laid out.
     bool RenderNext(std::vector<std::uint8_t>* next) const;
     void ReadTail(wmeditor::FileHandle handle);
+    // Reads the tag of `size` bytes at `offset` into the notices' later tags,
+    // if it lies after the first tag and parses whole.
+    void ReadLaterTag(wmeditor::FileHandle handle, std::uint64_t offset, std::uint64_t size);
+    void ReadSeekTarget(wmeditor::FileHandle handle);
     void ListValues();
     const Frame& CurrentFrame(std::size_t frame, std::vector<TextValue>* values) const;
 

@@ -10,6 +10,7 @@
 #include <header_values.h>
 
 #include "id3_editor.h"
+#include "id3_text.h"
 #include "tag_names.h"
 
 namespace id3 {
@@ -139,8 +140,10 @@ public:
         if (index >= entries_.size()) return E_INVALIDARG;
         return Guarded([&]() -> HRESULT {
             const Entry& entry = entries_[index];
-            *place = {entry.v1 ? WMED_IN_ID3V1_TAG : WMED_IN_ID3_FRAME, entry.copy, 0, 0,
-                      entry.valueIndex};
+            *place = {entry.v1          ? WMED_IN_ID3V1_TAG
+                      : entry.laterTag ? WMED_IN_ID3_LATER_TAG
+                                       : WMED_IN_ID3_FRAME,
+                      entry.copy, 0, 0, entry.valueIndex};
             const std::size_t shown = entry.name.size();
             if (name) {
                 if (*nameUnits < shown + 1) {
@@ -174,7 +177,8 @@ public:
         char frame[5];
         if (!Id3FrameFor(name, editor_.tag().major, frame)) return WMED_E_NOT_FOUND;
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (!entries_[i].v1 && std::strcmp(entries_[i].frame, frame) == 0) {
+            if (!entries_[i].v1 && !entries_[i].laterTag &&
+                std::strcmp(entries_[i].frame, frame) == 0) {
                 *index = static_cast<DWORD>(i);
                 return S_OK;
             }
@@ -186,6 +190,7 @@ public:
         if (index >= entries_.size()) return E_INVALIDARG;
         const Entry& entry = entries_[index];
         if (entry.unreadable) return WMED_E_BAD_VALUE;
+        if (entry.laterTag) return WMED_E_LEFT_LATER_TAG;
         return Guarded([&]() -> HRESULT {
             Units(index);
             if (length != (units_.size() + 1) * 2) return WMED_E_BAD_VALUE;
@@ -217,6 +222,7 @@ private:
         std::size_t value;             // the editor's value index
         bool unreadable;
         bool v1 = false;               // a field of the ID3v1 tag
+        std::size_t laterTag = 0;      // 1 + which later tag holds it (`value` is its frame)
     };
 
     void ListEntries() {
@@ -238,6 +244,19 @@ private:
             for (std::size_t v = 0; v < frame.values.size(); ++v)
                 entries_.push_back({frame.id, name, copy, static_cast<DWORD>(v), next++, false});
         }
+        // The values of later tags, read and never changed.
+        const std::vector<Tag>& later = editor_.notices().laterTags;
+        for (std::size_t t = 0; t < later.size(); ++t)
+            for (std::size_t f = 0; f < later[t].frames.size(); ++f) {
+                const Frame& frame = later[t].frames[f];
+                if (!frame.isText || Unreadable(frame.hold)) continue;
+                for (std::size_t v = 0; v < frame.values.size(); ++v) {
+                    Entry entry{frame.id, ShownName(frame.id, later[t].major), static_cast<WORD>(t),
+                                static_cast<DWORD>(v), f, false};
+                    entry.laterTag = t + 1;
+                    entries_.push_back(entry);
+                }
+            }
         // The ID3v1 fields whose encoding is not known, so that the pass can
         // say it left them.
         static const WCHAR* const kV1Names[3] = {TEXT("Title"), TEXT("Author"), TEXT("WM/AlbumTitle")};
@@ -257,7 +276,14 @@ private:
         return name;
     }
 
-    void Units(DWORD index) { editor_.GetValue(entries_[index].value, &units_); }
+    void Units(DWORD index) {
+        const Entry& entry = entries_[index];
+        if (!entry.laterTag) return editor_.GetValue(entry.value, &units_);
+        const Frame& frame = editor_.notices().laterTags[entry.laterTag - 1].frames[entry.value];
+        const TextValue& value = frame.values[entry.valueIndex];
+        DecodeValue(frame.text.data() + value.begin, value.end - value.begin, frame.encoding,
+                    value.bigEndian, &units_);
+    }
     void CopyUnits(BYTE* out) const {
         std::memcpy(out, units_.data(), units_.size() * sizeof(WCHAR));
         std::memset(out + units_.size() * sizeof(WCHAR), 0, sizeof(WCHAR));

@@ -174,6 +174,30 @@ class LeftByTheFormat(FoldToolCase):
         for name in files:
             self.assertEqual(self.read(name), before[name], name)
 
+    def test_a_later_tag_is_read_and_never_changed(self):
+        # An appended tag (a footer at the end) and the tag a SEEK frame points
+        # to: their values are said as left, and no byte after the first tag
+        # changes.
+        import struct
+        first = F.tag(4, [F.frame(4, "TIT2", F.text_data(3, [F.TITLE]))], 20)
+        appended = F.tag(4, [F.frame(4, "TIT2", F.text_data(1, ["ＡＰＰ"]))], footer=True)
+        F.with_audio(self.path("appended.mp3"), first, self.audio + appended)
+        target = F.tag(4, [F.frame(4, "TALB", F.text_data(3, ["ＳＥＥＫ"]))], 0)
+        seeking = F.tag(4, [F.frame(4, "TIT2", F.text_data(3, ["ok"])),
+                            F.frame(4, "SEEK", struct.pack(">I", len(self.audio)))], 10)
+        F.with_audio(self.path("seek.mp3"), seeking, self.audio + target)
+        before = {n: self.read(n) for n in ("appended.mp3", "seek.mp3")}
+        code, out, err = self.fold("appended.mp3", "seek.mp3")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, "appended.mp3\tTitle (frame 1): ＴＩＴＬＥ　Ｏｎｅ → TITLE One\n")
+        self.assertIn("appended.mp3: left as it is: Title (later tag), a second ID3v2 tag, which "
+                      "is never changed\n", err)
+        self.assertIn("seek.mp3: left as it is: WM/AlbumTitle, a second ID3v2 tag, which is "
+                      "never changed\n", err)
+        self.assertEqual(self.read("seek.mp3"), before["seek.mp3"])
+        after = self.read("appended.mp3")
+        self.assertEqual(after[len(first):], before["appended.mp3"][len(first):])
+
     def test_damaged_tags_are_passed_over_in_a_walk(self):
         lib = self.path("lib")
         os.makedirs(lib)

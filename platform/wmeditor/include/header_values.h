@@ -28,6 +28,10 @@ enum WMED_VALUE_OBJECT {
     // which item of that type, in file order; `record`: which of its data
     // atoms).
     WMED_IN_MP4_ITEM = 7,
+    // Not ASF: an ID3v2 tag after the first one (appended at the end, or where
+    // a SEEK frame points), never changed (`copy`: which such tag; `record`:
+    // which value of its frame).
+    WMED_IN_ID3_LATER_TAG = 8,
 };
 
 // Where a value lies in the header.
@@ -94,6 +98,10 @@ struct IWMHeaderValues : public IUnknown {
 // rewritten with its offsets kept right (a fragmented file, sample auxiliary
 // offsets, or a moov past the editor's limit).
 #define WMED_E_LEFT_NO_REWRITE WMED_HRESULT(0x26)
+// SetTextValue's answer for a value of an ID3v2 tag after the first one (at
+// the end of the file, or where a SEEK frame points): only the first is ever
+// changed.
+#define WMED_E_LEFT_LATER_TAG WMED_HRESULT(0x27)
 
 // {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
 inline constexpr IID IID_IWMHeaderValues = {
