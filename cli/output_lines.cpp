@@ -202,11 +202,11 @@ given or found. Control characters in paths and values are shown as \t, \n,
 \r or \xHH, so each line stays one line. On standard error: a line for each
 file not processed, with the reason; a line for each file with a tag left as
 it is, with the tag and why (value too long, not text, could not be read, a
-copy that players show left by --first-copy, what ID3v2 and Opus leave); a progress line when standard
-error is a terminal; a summary, whose parts add up to the files scanned. A
-file with a tag left as it is is never counted as already clean. A protected
-file is never changed: for one that needed folding the line says "protected:
-left as it is".
+copy that players show left by --first-copy, what ID3v2 and Opus leave); a
+progress line when standard error is a terminal; a summary, whose parts add
+up to the files scanned. A file with a tag left as it is is never counted as
+already clean. A protected file is never changed: for one that needed folding
+the line says "protected: left as it is".
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says
@@ -218,10 +218,10 @@ denied, operation not permitted, read-only file system, disk full, in use by
 another program, input/output error, changed by another program while being
 saved); the file keeps its bytes.
 
-A file found in a folder that is of none of these formats, or
-whose header or tag is damaged or too large to edit, is passed over and left as it is. A file that
-cannot be read, a folder that cannot be listed, and a save that fails count
-as failed.
+A file found in a folder that is of none of these formats, or whose header
+or tag is damaged or too large to edit, is passed over and left as it is. A
+file that cannot be read, a folder that cannot be listed, and a save that
+fails count as failed.
 
 Exit status:
   0  every file was processed or passed over
