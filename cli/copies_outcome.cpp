@@ -87,15 +87,22 @@ Classification ClassifyCopies(const CopyReport& report, ItemOrigin origin) {
     return {FileOutcome::Changed, nullptr};
 }
 
-void AppendCopyChanges(std::string& line, const CopyReport& report) {
+void CopyChangeLabels(const CopyReport& report, std::vector<ChangeLabel>* labels) {
+    labels->clear();
     for (const CopyChange& change : report.changes) {
-        line += '\t';
-        AppendName(line, report, change.name, change.place);
-        line += ": ";
-        AppendShownValue(line, change.before.data(), UnitsBeforeTrailingNuls(change.before), true);
-        line += " \u2192 ";
-        AppendShownValue(line, change.after.data(), UnitsBeforeTrailingNuls(change.after), true);
+        ChangeLabel& label = labels->emplace_back();
+        AppendName(label.name, report, change.name, change.place);
+        AppendShownValue(label.before, change.before.data(), UnitsBeforeTrailingNuls(change.before),
+                         true);
+        AppendShownValue(label.after, change.after.data(), UnitsBeforeTrailingNuls(change.after),
+                         true);
     }
+}
+
+void AppendCopyChanges(std::string& line, const CopyReport& report) {
+    std::vector<ChangeLabel> labels;
+    CopyChangeLabels(report, &labels);
+    AppendLabels(line, labels);
 }
 
 std::string CopiesLeftReasons(const CopyReport& report) {

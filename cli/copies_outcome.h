@@ -4,6 +4,7 @@
 #include <string>
 
 #include "copies_pass.h"
+#include "journal_entry.h"
 #include "file_outcome.h"
 
 Classification ClassifyCopies(const CopyReport& report, ItemOrigin origin);
@@ -12,6 +13,8 @@ Classification ClassifyCopies(const CopyReport& report, ItemOrigin origin);
 // each. A name with more than one copy in the report (ignoring letter case)
 // also says where each lies: "Title (Content Description)".
 void AppendCopyChanges(std::string& line, const CopyReport& report);
+// The same changes, one label each.
+void CopyChangeLabels(const CopyReport& report, std::vector<ChangeLabel>* labels);
 
 // "left as it is: Name, reason; ..." for the values left, or empty.
 std::string CopiesLeftReasons(const CopyReport& report);

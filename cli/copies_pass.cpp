@@ -159,7 +159,8 @@ void FindOtherCopiesToFold(IWMHeaderValues* values, const CopySelection& firstCo
 }
 
 void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
-                   const CopySelection& selection, CopyReport* report, bool findOtherCopies) {
+                   const CopySelection& selection, CopyReport* report, bool findOtherCopies,
+                   SaveGate* gate) {
     *report = CopyReport();
     report->openResult = editor->Open(path);
     if (SUCCEEDED(report->openResult)) {
@@ -179,7 +180,8 @@ void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
         }
         if (!report->changes.empty() && mode == PassMode::Write && !report->protectedFile) {
             report->flushed = true;
-            report->flushResult = editor->Flush();
+            const HRESULT allowed = gate ? gate->BeforeSave(editor) : S_OK;
+            report->flushResult = SUCCEEDED(allowed) ? editor->Flush() : allowed;
         }
     }
     editor->Close();

@@ -8,6 +8,7 @@
 #include "attribute_pass.h"
 #include "copy_selection.h"
 #include "header_values.h"
+#include "save_gate.h"
 
 // A value that folding changed.
 struct CopyChange {
@@ -51,9 +52,10 @@ struct CopyReport {
 // and saves once, unless the mode is Preview or the file is protected; closes.
 // With the dialog's rules (not selection.everyCopy) and `findOtherCopies`, it
 // also lists the other copies that would change in report->otherCopies.
+// A `gate` is asked right before the save; its failure stands for the save's.
 void RunCopiesPass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
                    const CopySelection& selection, CopyReport* report,
-                   bool findOtherCopies = false);
+                   bool findOtherCopies = false, SaveGate* gate = nullptr);
 
 // Appends to *found the values of the names of `firstCopies`, in any letter
 // case, object and stream, other than the first copy of each exact name at

@@ -2,6 +2,7 @@
 #include "file_outcome.h"
 
 #include "header_values.h"
+#include "save_gate.h"
 
 #include <array>
 #include <iterator>
@@ -69,6 +70,7 @@ const char* OpenFailureReason(HRESULT openResult) {
 
 const char* SaveFailureReason(HRESULT flushResult) {
     if (flushResult == WMED_E_CHANGED_ON_DISK) return "changed by another program while being saved";
+    if (flushResult == kJournalFailed) return "not saved: the journal could not be written";
     return SaveFailedWithCause(flushResult);
 }
 

@@ -11,30 +11,33 @@
 
 namespace {
 
-// Records the pass and, with --first-copy, looks for the other copies as soon
-// as the file is open, before the pass changes anything (it changes only the
-// first copies).
-class FirstCopyRecorder final : public PassRecorder {
+// Records the pass; with --first-copy looks for the other copies as soon as
+// the file is open, before the pass changes anything (it changes only the
+// first copies); asks the gate before the save.
+class ToolRecorder final : public PassRecorder {
 public:
-    FirstCopyRecorder(PassReport& report, IWMMetadataEditor* editor,
-                      const CopySelection& firstCopyNames, std::vector<OtherCopy>* otherCopies)
+    ToolRecorder(PassReport& report, IWMMetadataEditor* editor,
+                 const CopySelection* firstCopyNames, std::vector<OtherCopy>* otherCopies,
+                 SaveGate* gate)
         : PassRecorder(report), editor_(editor), firstCopyNames_(firstCopyNames),
-          otherCopies_(otherCopies) {}
+          otherCopies_(otherCopies), gate_(gate) {}
 
     void Opened(HRESULT result) override {
         PassRecorder::Opened(result);
-        if (FAILED(result)) return;
+        if (FAILED(result) || !firstCopyNames_) return;
         IWMHeaderValues* values = nullptr;
         if (FAILED(editor_->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values))))
             return;
-        FindOtherCopiesToFold(values, firstCopyNames_, otherCopies_);
+        FindOtherCopiesToFold(values, *firstCopyNames_, otherCopies_);
         values->Release();
     }
+    HRESULT Saving() override { return gate_ ? gate_->BeforeSave(editor_) : S_OK; }
 
 private:
     IWMMetadataEditor* editor_;
-    const CopySelection& firstCopyNames_;
+    const CopySelection* firstCopyNames_;
     std::vector<OtherCopy>* otherCopies_;
+    SaveGate* gate_;
 };
 
 std::string ShownPath(NativeView path) {
@@ -81,10 +84,10 @@ void FillResult(const FoundFile& file, Classification classified, bool describeC
 
 // The pass of --tag and --every-copy, into `result`.
 void FoldCopies(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
-                WorkerBuffers* buffers, FileResult* result) {
+                WorkerBuffers* buffers, FileResult* result, SaveGate* gate) {
     const CopyReport& report = buffers->copies;
     RunCopiesPass(editor, buffers->editorPath.c_str(), settings.mode, *settings.selection,
-                  &buffers->copies, settings.firstCopyNames != nullptr);
+                  &buffers->copies, settings.firstCopyNames != nullptr, gate);
     FillResult(
         file, ClassifyCopies(report, file.origin), settings.describeChanges,
         !report.left.empty(), report.otherCopies,
@@ -109,8 +112,16 @@ std::string OtherCopiesReason(const std::vector<OtherCopy>& copies) {
     return reason;
 }
 
+void LastChangeLabels(const FoldSettings& settings, const WorkerBuffers& buffers,
+                      std::vector<ChangeLabel>* labels) {
+    if (settings.selection)
+        CopyChangeLabels(buffers.copies, labels);
+    else
+        PassChangeLabels(buffers.report, labels);
+}
+
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
-              WorkerBuffers* buffers, FileResult* result) {
+              WorkerBuffers* buffers, FileResult* result, SaveGate* gate) {
     result->line.clear();
     result->left.clear();
     result->tagsLeft = false;
@@ -122,15 +133,11 @@ void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettin
     }
 
     EditorPath(file.path, &buffers->editorPath);
-    if (settings.selection) return FoldCopies(editor, file, settings, buffers, result);
+    if (settings.selection) return FoldCopies(editor, file, settings, buffers, result, gate);
     buffers->otherCopies.clear();
-    if (settings.firstCopyNames) {
-        FirstCopyRecorder recorder(buffers->report, editor, *settings.firstCopyNames,
-                                   &buffers->otherCopies);
-        RunAttributePass(editor, buffers->editorPath.c_str(), settings.mode, recorder);
-    } else {
-        RunAttributePass(editor, buffers->editorPath.c_str(), settings.mode, &buffers->report);
-    }
+    ToolRecorder recorder(buffers->report, editor, settings.firstCopyNames, &buffers->otherCopies,
+                          gate);
+    RunAttributePass(editor, buffers->editorPath.c_str(), settings.mode, recorder);
     const PassReport& report = buffers->report;
     FillResult(
         file, ClassifyPass(report, file.origin), settings.describeChanges,

@@ -6,6 +6,7 @@
 #include "copies_pass.h"
 #include "file_outcome.h"
 #include "file_walk.h"
+#include "journal_entry.h"
 #include "pass_report.h"
 
 struct FileResult {
@@ -38,9 +39,14 @@ struct FoldSettings {
 };
 
 // Runs the pass over the file with the worker's editor, into `result` (whose
-// lines keep their storage).
+// lines keep their storage). A `gate` is asked right before the save.
 void FoldFile(IWMMetadataEditor* editor, const FoundFile& file, const FoldSettings& settings,
-              WorkerBuffers* buffers, FileResult* result);
+              WorkerBuffers* buffers, FileResult* result, SaveGate* gate = nullptr);
+
+// The changes of the last FoldFile that used `buffers`, one label each, as
+// its change line shows them.
+void LastChangeLabels(const FoldSettings& settings, const WorkerBuffers& buffers,
+                      std::vector<ChangeLabel>* labels);
 
 // The words for copies that the dialog's rules left: "title (Extended Content
 // Description), a copy that players show (folded without --first-copy)".

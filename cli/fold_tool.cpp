@@ -11,13 +11,16 @@
 #include <thread>
 
 #include "file_walk.h"
+#include "journal_gate.h"
 #include "fold_file.h"
 #include "format_editor.h"
 #include "options.h"
 #include "path_list.h"
 #include "progress.h"
 #include "output_lines.h"
+#include "run_journal.h"
 #include "run_output.h"
+#include "undo_run.h"
 #include "work_ring.h"
 
 namespace {
@@ -105,19 +108,72 @@ private:
     unsigned unpublished_ = 0;
 };
 
+// Folds the range's files; the first `processed` are done.
+std::size_t FoldRange(WorkRing& ring, WorkRing::Range range, IWMMetadataEditor* editor,
+                      const FoldSettings& settings, WorkerBuffers* buffers) {
+    std::size_t processed = 0;
+    // A stop lets the file in hand finish, and leaves the rest.
+    for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
+        FileSlot& slot = ring.Slot(range.first + processed);
+        FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, settings,
+                 buffers, &slot.result);
+    }
+    return processed;
+}
+
+// The same with the journal: every file with its save held back and its
+// entry taken; the range's entries on disk in one commit; then the held
+// files again, saved. A failed commit stops the run before those saves.
+std::size_t FoldRangeJournalled(WorkRing& ring, WorkRing::Range range,
+                                IWMMetadataEditor* editor, const FoldSettings& settings,
+                                WorkerBuffers* buffers, JournalWriter& journal,
+                                std::vector<std::size_t>* held,
+                                std::vector<JournalEntry>* entries) {
+    JournalGate gate(journal, settings, *buffers);
+    held->clear();
+    entries->clear();
+    std::size_t processed = 0;
+    for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
+        FileSlot& slot = ring.Slot(range.first + processed);
+        gate.Hold(slot.path);
+        FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, settings,
+                 buffers, &slot.result, &gate);
+        if (!gate.Held()) continue;
+        held->push_back(processed);
+        entries->push_back(std::move(gate.HeldEntry()));
+    }
+    if (held->empty()) return processed;
+    std::string error;
+    const bool committed = journal.Commit(*entries, &error);
+    if (!committed) ring.Stop();
+    for (std::size_t i = 0; i < held->size(); ++i) {
+        FileSlot& slot = ring.Slot(range.first + (*held)[i]);
+        if (!committed) {
+            slot.result.outcome = FileOutcome::Failed;
+            slot.result.left.clear();
+            slot.result.line = ProblemLine(DisplayPath(std::filesystem::path(slot.path)),
+                                           SaveFailureReason(kJournalFailed));
+            continue;
+        }
+        gate.Release((*entries)[i]);
+        FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, settings,
+                 buffers, &slot.result, &gate);
+    }
+    return processed;
+}
+
 void RunWorker(WorkRing& ring, unsigned worker, IWMMetadataEditor* editor,
-               const FoldSettings& settings) {
+               const FoldSettings& settings, JournalWriter* journal) {
     TakeOwnFileTable();
     auto buffers = std::make_unique<WorkerBuffers>();
+    std::vector<std::size_t> held;
+    std::vector<JournalEntry> entries;
     WorkRing::Range range;
     while (ring.Take(worker, &range)) {
-        std::size_t processed = 0;
-        // A stop lets the file in hand finish, and leaves the rest.
-        for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
-            FileSlot& slot = ring.Slot(range.first + processed);
-            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver},
-                     settings, buffers.get(), &slot.result);
-        }
+        const std::size_t processed =
+            journal ? FoldRangeJournalled(ring, range, editor, settings, buffers.get(), *journal,
+                                          &held, &entries)
+                    : FoldRange(ring, range, editor, settings, buffers.get());
         ring.Complete(range, processed);
     }
 }
@@ -142,6 +198,8 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
                      SystemReason(errno ? errno : EIO).c_str());
         return 1;
     }
+    if (options.runs) return ListRunsCommand();
+    if (options.undo) return RunUndo(options);
     if (options.hasFilesFrom &&
         !ReadPathList(options.filesFrom, options.nulSeparated, &options.paths, &error)) {
         std::fprintf(stderr, "%s: --files-from: %s\n", kProgramName, error.c_str());
@@ -161,6 +219,13 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     Editors editors;
     if (!editors.Create(workers)) {
         std::fprintf(stderr, "%s: cannot create the metadata editor\n", kProgramName);
+        return 1;
+    }
+
+    // The journal is there before the first save, or the run does not start.
+    std::unique_ptr<JournalWriter> journal;
+    if (!OpenRunJournal(options, JournalHeader(), &journal, &error)) {
+        std::fprintf(stderr, "%s: journal: %s\n", kProgramName, error.c_str());
         return 1;
     }
 
@@ -184,8 +249,8 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     // first needs it.
     Crew crew;
     ring.StartWorkers([&](unsigned worker) {
-        crew.Start([&ring, worker, &editors, &settings] {
-            RunWorker(ring, worker, editors[worker], settings);
+        crew.Start([&ring, worker, &editors, &settings, &journal] {
+            RunWorker(ring, worker, editors[worker], settings, journal.get());
         });
     });
     RingFiller filler(ring);
@@ -195,7 +260,8 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
 
     const int signal = StopRequest();
     output.Finish(ring.Stopped());
+    const bool journalEnded = CloseRunJournal(journal.get());
     if (signal) return 128 + signal;
-    if (output.OutputError() || output.tally().failed) return 1;
+    if (output.OutputError() || output.tally().failed || !journalEnded) return 1;
     return options.check && output.tally().changed ? kExitWouldChange : 0;
 }

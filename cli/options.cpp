@@ -49,6 +49,19 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                 if (!ParseJobs(value, &options->jobs, error)) return false;
                 continue;
             }
+            if (name == "--journal") {
+                if (hasValue) {
+                    const auto& native = arguments[i].path.native();
+                    options->journal = native.substr(native.find('=') + 1);
+                } else if (i + 1 < arguments.size()) {
+                    options->journal = arguments[++i].path;
+                }
+                if (options->journal.empty()) {
+                    *error = "--journal needs a file";
+                    return false;
+                }
+                continue;
+            }
             if (name == "--files-from") {
                 if (hasValue) {
                     const auto& native = arguments[i].path.native();
@@ -87,6 +100,9 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
                          : name == "--first-copy" ? &options->firstCopy
                          : name == "--check" ? &options->check
                          : name == "--null" ? &options->nulSeparated
+                         : name == "--no-journal" ? &options->noJournal
+                         : name == "--undo" ? &options->undo
+                         : name == "--runs" ? &options->runs
                                                   : nullptr;
             if (!flag) {
                 *error = "unknown option '" + name + "'";
@@ -136,6 +152,26 @@ bool ParseOptions(const std::vector<Argument>& arguments, Options* options, std:
         return false;
     }
     if (options->check) options->dryRun = true;
+    if (options->noJournal && !options->journal.empty()) {
+        *error = "--journal and --no-journal cannot be given together";
+        return false;
+    }
+    if (options->runs) {
+        if (!options->paths.empty() || options->undo || options->hasFilesFrom) {
+            *error = "--runs takes no path";
+            return false;
+        }
+        return true;
+    }
+    if (options->undo) {
+        // The one path, if any, is the journal to undo.
+        if (options->paths.size() > 1 || options->hasFilesFrom || options->firstCopy ||
+            !options->tags.empty()) {
+            *error = "--undo takes at most one journal, and no --files-from, --tag or --first-copy";
+            return false;
+        }
+        return true;
+    }
     if (options->paths.empty() && !options->hasFilesFrom) {
         *error = "no file or folder given";
         return false;

@@ -20,6 +20,14 @@ struct Options {
     std::filesystem::path filesFrom;
     bool hasFilesFrom = false;
     bool nulSeparated = false;
+    // The journal: in the journal folder unless --journal names the file;
+    // none with --no-journal or a dry run.
+    std::filesystem::path journal;
+    bool noJournal = false;
+    // --undo: undo the run of the journal named (the one path), or of the
+    // latest journal not undone. --runs: list the journals.
+    bool undo = false;
+    bool runs = false;
     std::vector<std::filesystem::path> tags; // more names to fold (--tag), as given
     unsigned jobs = 0; // 0: one per core the process may use
     std::vector<std::filesystem::path> paths;

@@ -64,18 +64,34 @@ void AppendFoldedName(std::string& out, int index) {
 
 } // namespace
 
-void AppendChanges(std::string& line, const PassReport& report) {
+void PassChangeLabels(const PassReport& report, std::vector<ChangeLabel>* labels) {
+    labels->clear();
     for (int i = 0; i < kFoldedAttributeCount; ++i) {
         const AttributeReport& attribute = report.attributes[i];
         if (!ShowsAsChanged(attribute)) continue;
         const std::size_t units = attribute.length / 2;
-        line += '\t';
-        AppendFoldedName(line, i);
-        line += ": ";
-        AppendShownValue(line, attribute.before, units);
-        line += " \u2192 ";
-        AppendShownValue(line, attribute.after, units);
+        ChangeLabel& label = labels->emplace_back();
+        AppendFoldedName(label.name, i);
+        AppendShownValue(label.before, attribute.before, units);
+        AppendShownValue(label.after, attribute.after, units);
     }
+}
+
+void AppendLabels(std::string& line, const std::vector<ChangeLabel>& labels, bool reversed) {
+    for (const ChangeLabel& label : labels) {
+        line += '\t';
+        line += label.name;
+        line += ": ";
+        line += reversed ? label.after : label.before;
+        line += " \u2192 ";
+        line += reversed ? label.before : label.after;
+    }
+}
+
+void AppendChanges(std::string& line, const PassReport& report) {
+    std::vector<ChangeLabel> labels;
+    PassChangeLabels(report, &labels);
+    AppendLabels(line, labels);
 }
 
 std::string LeftLine(const std::string& displayPath, const PassReport& report) {
@@ -192,6 +208,10 @@ Options:
       --files-from FILE  take the paths from FILE, one a line ("-": the
                     standard input), besides any on the command line
   -0, --null        the --files-from list is separated by NULs
+      --journal FILE  keep the run's journal in FILE (which must not exist)
+      --no-journal  keep no journal
+      --undo [JOURNAL]  undo the latest run not undone, or the run of JOURNAL
+      --runs        list the journals kept: when, how many files, undone or not
   -h, --help        show this help
   -V, --version     show the version
       --            take every argument after it as a path
@@ -207,6 +227,19 @@ progress line when standard error is a terminal; a summary, whose parts add
 up to the files scanned. A file with a tag left as it is is never counted as
 already clean. A protected file is never changed: for one that needed folding
 the line says "protected: left as it is".
+
+Every run that writes keeps a journal, in $XDG_STATE_HOME/tarnwick/
+(~/.local/state/tarnwick/ when unset; %LOCALAPPDATA%\Tarnwick\ on Windows;
+the folder 0700, the files 0600): for each changed file its path, identity and
+size, and each changed span's bytes before and after, on disk before that
+file's save begins. A dry run keeps none; a journal that cannot be written
+stops the run before its first save (exit 1). --undo writes the old bytes back
+only where a file still holds exactly what the run wrote; a file that already
+holds the old bytes counts as undone; one changed, replaced or gone since is
+left as it is and named (exit 1). An undo is a run like any other: its change
+lines, its own journal (so it can be undone), -n, Ctrl-C. A journal damaged or
+not ours is refused, nothing written. Files folded by the tarnwick dialog are
+in no journal.
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says
@@ -226,7 +259,8 @@ fails count as failed.
 Exit status:
   0  every file was processed or passed over
   1  a file named on the command line was not processed, a file or folder
-     could not be read, a save failed, or standard output could not be written
+     could not be read, a save failed, the journal could not be written, an
+     undo left a file, or standard output could not be written
   2  bad usage
   3  with --check: a file would change (and nothing failed)
   128 + N  stopped by signal N (130 for Ctrl-C, 143 for SIGTERM)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "journal_entry.h"
 #include "pass_report.h"
 
 inline constexpr const char* kProgramName = "tarnwick-fold";
@@ -25,6 +26,12 @@ struct Tally {
 // characters in the values are shown as \t, \n, \r or \xHH, so the line
 // stays one line.
 void AppendChanges(std::string& line, const PassReport& report);
+// The same changes, one label each ("Title", old, new, as shown).
+void PassChangeLabels(const PassReport& report, std::vector<ChangeLabel>* labels);
+// Appends a tab and "Name: old → new" for each label; `reversed` shows
+// "Name: new → old" (an undo's line).
+void AppendLabels(std::string& line, const std::vector<ChangeLabel>& labels,
+                  bool reversed = false);
 
 // Appends a value for a line: control characters as \t, \n, \r or \xHH. It
 // ends at the first NUL unless `throughNuls`; then a NUL shows as \x00.

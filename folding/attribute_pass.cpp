@@ -82,7 +82,10 @@ void RunAttributePass(IWMMetadataEditor* editor, LPCWSTR path, PassMode mode,
     }
 
     if (changed && refused) observer.Protected();
-    if (changed && mode == PassMode::Write) observer.Flushed(editor->Flush());
+    if (changed && mode == PassMode::Write) {
+        const HRESULT allowed = observer.Saving();
+        observer.Flushed(SUCCEEDED(allowed) ? editor->Flush() : allowed);
+    }
     editor->Close();
 }
 

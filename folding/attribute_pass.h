@@ -50,6 +50,9 @@ public:
     // Folding changed a value of a protected file, which the editor refuses
     // to change: a refused write said so. Before Flushed.
     virtual void Protected() {}
+    // Asked right before Flush, with the file's changes made: a failure keeps
+    // Flush from being called and is told to Flushed as the save's result.
+    virtual HRESULT Saving() { return S_OK; }
     virtual void Flushed(HRESULT /*result*/) {}
 
     virtual ~PassObserver() = default;

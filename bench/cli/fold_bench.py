@@ -5,7 +5,7 @@
                   [--lower-bound PROGRAM] [--pass-driver PROGRAM] [--baseline OTHER]
                   [--files 10000 --files 50000] [--nested 40000]
                   [--jobs 1,2,4,8,CORES,2xCORES] [--processes 8] [--modes real,dry]
-                  [--rounds 5] [--cold] [--work DIR]
+                  [--rounds 5] [--cold] [--journal] [--work DIR]
 
 Two libraries of FILES real .wma files (made by ffmpeg through asf_fixtures),
 half of them needing the fold: the flat one (--files) with 100 files to a
@@ -29,8 +29,11 @@ tarnwick-fold run is also set against the best -j of its library and mode
 (the one with the least median time). The dialog's batch pass (one editor)
 and the raw-I/O bound run on one thread; --baseline runs another build of
 tarnwick-fold beside it at each N. Figures are medians over the rounds; a
-ratio is the median of the rounds' ratios (min-max beside it). Peak memory
-is GNU time's maximum resident size. The first round checks that every
+ratio is the median of the rounds' ratios (min-max beside it). tarnwick-fold runs with
+--first-copy and --no-journal where it has them (the dialog's rules, which the
+bounds keep); --journal adds it with its journal at each N, in the scratch
+folder, set against the same build without. Peak memory is GNU time's maximum
+resident size. The first round checks that every
 contender folded exactly the files it should, to the same bytes, and that a
 dry run changed none.
 """
@@ -160,23 +163,38 @@ class Contender:
         self.seconds, self.peaks = [], []
 
 
+def dialog_options(program, journal=False):
+    """What makes a build fold what the dialog folds, without a journal unless
+    asked: a build that folds every copy by default and keeps a journal has
+    --first-copy and --no-journal; an older build has neither."""
+    text = subprocess.run([program, "--help"], capture_output=True, timeout=60).stdout.decode()
+    wanted = ["--first-copy"] + ([] if journal else ["--no-journal"])
+    return [option for option in wanted if option in text]
+
+
 def contenders(args, names, jobs, dry):
     found = []
     flags = ["-q", "-n"] if dry else ["-q"]
+    fold = flags + dialog_options(args.fold)
+    journalled = flags + dialog_options(args.fold, journal=True)
+    baseline = flags + dialog_options(args.baseline) if args.baseline else []
     for n in jobs:
         if not dry:
             found.append(Contender(("safe", n), "safe bound, %d thread%s" % (n, "s" * (n > 1)),
                                    [args.safe_bound, "-t", str(n)] + names))
         found.append(Contender(("fold", n), "tarnwick-fold -j %d" % n,
-                               [args.fold] + flags + ["-j", str(n), "."]))
+                               [args.fold] + fold + ["-j", str(n), "."]))
+        if args.journal and not dry:
+            found.append(Contender(("journal", n), "tarnwick-fold -j %d, journal" % n,
+                                   [args.fold] + journalled + ["-j", str(n), "."]))
         if args.baseline:
             found.append(Contender(("baseline", n), "baseline -j %d" % n,
-                                   [args.baseline] + flags + ["-j", str(n), "."]))
+                                   [args.baseline] + baseline + ["-j", str(n), "."]))
     found.append(Contender(("fold", "default"), "tarnwick-fold (default -j)",
-                           [args.fold] + flags + ["."]))
+                           [args.fold] + fold + ["."]))
     if args.baseline:
         found.append(Contender(("baseline", "default"), "baseline (default -j)",
-                               [args.baseline] + flags + ["."]))
+                               [args.baseline] + baseline + ["."]))
     if dry:
         return found
     for n in args.processes:
@@ -241,12 +259,16 @@ def bench(library, args, jobs, cold, dry, cores):
                 goal = 0.95 if threads == "default" else 0.85 if threads == 2 * cores else None
             _, against_best = ratio_text(c, best, goal)
         if not dry and kind not in ("safe", "procs") and threads != "default":
-            goal = None if cold or kind in ("raw", "baseline") else 0.92 if threads == 1 else 0.8
+            goal = (None if cold or kind in ("raw", "baseline", "journal")
+                    else 0.92 if threads == 1 else 0.8)
             _, against = ratio_text(c, by_key[("safe", threads)], goal)
             if kind == "fold" and ("procs", threads) in by_key:
                 _, procs = ratio_text(c, by_key[("procs", threads)], None if cold else 0.9)
                 against += "; processes %s" % procs
-            if cold and kind in ("fold", "baseline"):
+            if kind == "journal":
+                against += "; %.2fx of the run without the journal" % ratio_text(
+                    c, by_key[("fold", threads)], None)[0]
+            if cold and kind in ("fold", "baseline", "journal"):
                 against += "  (cold: at the disk's limit, no goal)"
         print("  %-28s %10.0f %9.2f %9.1f   %-34s %s" % (
             c.label, n / seconds, seconds / n * 1e6, max(c.peaks) / 1024.0, against_best,
@@ -282,6 +304,9 @@ def main():
     parser.add_argument("--cold", action="store_true",
                         help="also a cold-cache run at -j 1 and -j 8 (drops the page cache)")
     parser.add_argument("--work", help="scratch folder (default: a new one in /tmp)")
+    parser.add_argument("--journal", action="store_true",
+                        help="also tarnwick-fold with its journal (in the scratch folder) at "
+                             "each -j; the other runs keep none")
     args = parser.parse_args()
     for tool in ("fold", "baseline", "safe_bound", "lower_bound", "pass_driver"):
         if getattr(args, tool):  # the runs start inside the library
@@ -299,6 +324,8 @@ def main():
 
     work = args.work or tempfile.mkdtemp(prefix="fold-bench-")
     os.makedirs(work, exist_ok=True)
+    # Journals, when a run keeps one, go to the scratch folder's disk.
+    os.environ["XDG_STATE_HOME"] = os.path.join(work, "state")
     started = time.monotonic()
     try:
         print("tarnwick-fold against the safe lower bound: %d usable cores of %d, %d rounds, "

@@ -8,6 +8,8 @@
 #include "asf_edit.h"
 #include "asf_header_values.h"
 #include "asf_lookup.h"
+#include "asf_pending.h"
+#include "pending_save.h"
 #include "asf_protection.h"
 #include "asf_read.h"
 #include "asf_replace.h"
@@ -35,7 +37,10 @@ HRESULT Guarded(Operation operation) {
 // From Open until the file's identity is needed (the first edit that changes
 // the header's layout, or Flush with changes) or Close, the editor holds the
 // file open for reading; a clean file costs an open, a read and a close.
-class AsfEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+class AsfEditor final : public IWMMetadataEditor,
+                        public IWMHeaderInfo3,
+                        public IWMHeaderValues,
+                        public IWMPendingSave {
 public:
     explicit AsfEditor(FileLayer& layer) : layer_(layer) {
         document_.layer = &layer_;
@@ -50,6 +55,8 @@ public:
             *object = static_cast<IWMHeaderInfo3*>(this);
         } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
             *object = static_cast<IWMHeaderValues*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
+            *object = static_cast<IWMPendingSave*>(this);
         } else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -194,6 +201,36 @@ public:
         });
     }
 
+    HRESULT STDMETHODCALLTYPE GetPendingSave(WMED_FILE_IDENTITY* identity,
+                                             DWORD* spanCount) override {
+        if (!identity || !spanCount) return E_POINTER;
+        return Guarded([&]() -> HRESULT {
+            *spanCount = 0;
+            pendingRuns_.clear();
+            if (!open_) return WMED_E_NO_FILE;
+            if (!document_.Changed()) return S_OK;
+            if (document_.current.size() != document_.saved.size()) return WMED_E_UNSUPPORTED;
+            // The identity that Flush checks the file against, taken as Flush takes it.
+            const HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_WRITE);
+            if (FAILED(hr)) return hr;
+            *identity = {file_.stat.device, file_.stat.inode, file_.stat.size};
+            FindChangedRuns(document_.saved, document_.current, &pendingRuns_);
+            *spanCount = static_cast<DWORD>(pendingRuns_.size());
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetPendingSpan(DWORD index, WMED_PENDING_SPAN* span) override {
+        if (!span) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        if (index >= pendingRuns_.size() || !document_.Changed()) return E_INVALIDARG;
+        const ByteRun& run = pendingRuns_[index];
+        // The Header Object starts the file: an offset in it is one in the file.
+        *span = {run.offset, static_cast<DWORD>(run.length), document_.saved.data() + run.offset,
+                 document_.current.data() + run.offset};
+        return S_OK;
+    }
+
 private:
     ~AsfEditor() { ForgetFile(layer_, &file_); }
 
@@ -209,6 +246,7 @@ private:
     std::vector<std::uint8_t> readBack_;
     std::vector<std::uint8_t> firstRead_;
     LastLookUp lastLookUp_; // forgotten at every change of document_
+    std::vector<ByteRun> pendingRuns_; // of the last GetPendingSave
 };
 
 } // namespace

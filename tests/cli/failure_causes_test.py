@@ -42,8 +42,12 @@ class FailureCausesTest(unittest.TestCase):
 
     def fold(self, *, as_nobody=False):
         prefix = NOBODY if as_nobody and os.geteuid() == 0 else []
+        # A journal folder that the user of the run may write in.
+        state = tempfile.mkdtemp(dir=self.dir)
+        os.chmod(state, 0o777)
         done = subprocess.run(prefix + [PROGRAM, self.file], stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=60)
+                              capture_output=True, timeout=60,
+                              env=dict(os.environ, XDG_STATE_HOME=state))
         return done.returncode, done.stdout.decode(), done.stderr.decode()
 
     def assertFails(self, reason, **how):

@@ -1,0 +1,33 @@
+// The journal's gate before each save of a run.
+#include "journal_gate.h"
+
+#include "pending_save_reader.h"
+
+void JournalGate::Hold(const NativeString& path) {
+    holding_ = true;
+    held_ = false;
+    committed_ = nullptr;
+    entry_.path = path;
+}
+
+void JournalGate::Release(const JournalEntry& committed) {
+    holding_ = false;
+    held_ = false;
+    committed_ = &committed;
+    entry_.path = committed.path;
+}
+
+HRESULT JournalGate::BeforeSave(IWMMetadataEditor* editor) {
+    const HRESULT read = ReadPendingSave(editor, &entry_);
+    if (FAILED(read)) return read;
+    if (entry_.spans.empty()) return S_OK; // the save writes nothing
+    LastChangeLabels(settings_, buffers_, &entry_.changes);
+    if (holding_) {
+        held_ = true;
+        return kSaveHeld;
+    }
+    if (committed_ && entry_.SameSave(*committed_)) return S_OK;
+    // The file changed since its entry was taken: this save gets its own.
+    std::string error;
+    return journal_.Commit({entry_}, &error) ? S_OK : kJournalFailed;
+}

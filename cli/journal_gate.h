@@ -1,0 +1,42 @@
+// The journal's gate before each save of a run (see save_gate.h). A worker
+// folds its range twice over: first every file with its save held back and
+// its journal entry taken, then, once the range's entries are on disk in one
+// commit, the held files again, saved. A file that changed in between gets
+// an entry of its own before its save.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fold_file.h"
+#include "journal_writer.h"
+#include "save_gate.h"
+
+class JournalGate final : public SaveGate {
+public:
+    JournalGate(JournalWriter& journal, const FoldSettings& settings, const WorkerBuffers& buffers)
+        : journal_(journal), settings_(settings), buffers_(buffers) {}
+
+    // The first time over: the next BeforeSave takes the entry of `path` and
+    // holds the save back.
+    void Hold(const NativeString& path);
+    // The second time: the save goes on when it writes what `committed`
+    // records, or once an entry of what it does write is on disk.
+    void Release(const JournalEntry& committed);
+
+    HRESULT BeforeSave(IWMMetadataEditor* editor) override;
+
+    // The entry of the held save, if the last file's save was held.
+    bool Held() const { return held_; }
+    JournalEntry& HeldEntry() { return entry_; }
+
+private:
+    JournalWriter& journal_;
+    const FoldSettings& settings_;
+    const WorkerBuffers& buffers_;
+    const NativeString* path_ = nullptr;
+    const JournalEntry* committed_ = nullptr;
+    bool holding_ = false;
+    bool held_ = false;
+    JournalEntry entry_;
+};

@@ -1,0 +1,280 @@
+// The undo of a journalled run, file by file in the journal's order: a file
+// still holding exactly the bytes the run wrote (same identity, same size,
+// every span) gets the old bytes back in place, after its own journal entry
+// is on disk; a file already holding the old bytes counts as undone; any
+// other is left as it is and named. Also --runs.
+#include "undo_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "journal_runs.h"
+#include "journal_store.h"
+#include "output_lines.h"
+#include "run_journal.h"
+#include "run_output.h"
+
+namespace {
+
+// Entries checked and committed at a time: one sync of the undo's journal each.
+constexpr std::size_t kUndoBatch = 256;
+
+std::string Shown(const NativeString& path) {
+    std::string shown;
+    AppendDisplayPath(&shown, path);
+    return shown;
+}
+
+// What a file holds now against its entry.
+enum class Found { Written, Before, Changed };
+
+struct Checked {
+    const JournalEntry* entry = nullptr;
+    std::unique_ptr<UndoTarget> file;
+    std::string problem; // why it is left as it is, if it is
+    bool alreadyBefore = false;
+    JournalEntry undo;   // the undo's entry: the spans that go back
+};
+
+// Opens the file and compares it with the entry, as the save's check does.
+void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
+    checked->entry = &entry;
+    checked->file = std::make_unique<UndoTarget>();
+    FileIdentity identity{};
+    std::uint64_t size = 0;
+    std::string error;
+    switch (checked->file->Open(entry.path, dryRun, &identity, &size, &error)) {
+    case UndoTarget::Opened::Missing:
+        checked->problem = "left as it is: gone since the run";
+        return;
+    case UndoTarget::Opened::NotRegular:
+        checked->problem = "left as it is: not a regular file now";
+        return;
+    case UndoTarget::Opened::Failed:
+        checked->problem = "cannot be undone: " + error;
+        return;
+    case UndoTarget::Opened::Ok:
+        break;
+    }
+    if (!(identity == entry.identity)) {
+        checked->problem = "left as it is: another file by that name since the run (moved or replaced)";
+        return;
+    }
+    if (size != entry.size) {
+        checked->problem = "left as it is: changed since the run (its size)";
+        return;
+    }
+    checked->undo.path = entry.path;
+    checked->undo.identity = identity;
+    checked->undo.size = size;
+    for (const ChangedSpan& span : entry.spans) {
+        std::vector<std::uint8_t> now(span.written.size());
+        if (!checked->file->ReadAt(span.offset, now.data(), now.size(), &error)) {
+            checked->problem = "cannot be undone: " + error;
+            return;
+        }
+        if (now == span.written) {
+            checked->undo.spans.push_back({span.offset, span.written, span.before});
+        } else if (now != span.before) {
+            checked->problem = "left as it is: changed since the run (its bytes are not those the run wrote)";
+            checked->undo.spans.clear();
+            return;
+        }
+    }
+    checked->alreadyBefore = checked->undo.spans.empty();
+    // The undo's own entry shows its change the other way round.
+    for (const ChangeLabel& label : entry.changes)
+        checked->undo.changes.push_back({label.name, label.after, label.before});
+}
+
+// Writes the old bytes back, once more checking the bytes right before.
+bool PutBack(Checked* checked, std::string* error) {
+    for (const ChangedSpan& span : checked->undo.spans) {
+        std::vector<std::uint8_t> now(span.before.size());
+        if (!checked->file->ReadAt(span.offset, now.data(), now.size(), error)) return false;
+        if (now != span.before) {
+            *error = "changed while being undone";
+            return false;
+        }
+    }
+    for (const ChangedSpan& span : checked->undo.spans)
+        if (!checked->file->WriteAt(span.offset, span.written.data(), span.written.size(), error))
+            return false;
+    return true;
+}
+
+struct UndoTally {
+    std::size_t undone = 0;
+    std::size_t alreadyBefore = 0;
+    std::size_t left = 0;
+};
+
+// Picks the journal: the one named, or the newest not undone.
+bool PickJournal(const Options& options, NativeString* path, std::string* error) {
+    if (!options.paths.empty()) {
+        *path = options.paths.front().native();
+        return true;
+    }
+    NativeString folder;
+    if (!JournalFolder(&folder, error)) return false;
+    std::vector<RunRecord> runs;
+    if (!ListRuns(folder, &runs)) {
+        *error = Shown(folder) + ": cannot be read";
+        return false;
+    }
+    for (const RunRecord& run : runs) {
+        if (run.undone) continue;
+        if (!run.readable) {
+            // Never past a run that cannot be read to an older one.
+            *error = Shown(run.path) + ": " + run.problem +
+                     "; name the journal to undo with --undo FILE";
+            return false;
+        }
+        if (run.contents.entries.empty()) continue;
+        *path = run.path;
+        return true;
+    }
+    *error = "no run to undo in " + Shown(folder);
+    return false;
+}
+
+} // namespace
+
+int RunUndo(const Options& options) {
+    NativeString path;
+    std::string error;
+    if (!PickJournal(options, &path, &error)) {
+        std::fprintf(stderr, "%s: --undo: %s\n", kProgramName, error.c_str());
+        return 1;
+    }
+    JournalContents contents;
+    if (!ReadJournal(path, &contents, &error)) {
+        std::fprintf(stderr, "%s: --undo: %s: %s; nothing was written\n", kProgramName,
+                     Shown(path).c_str(), error.c_str());
+        return 1;
+    }
+    if (contents.cutOff && !options.quiet)
+        std::fprintf(stderr,
+                     "%s: %s: the run stopped while writing its journal; the entry it was "
+                     "writing was for saves that had not begun\n",
+                     kProgramName, Shown(path).c_str());
+
+    JournalHeader header;
+    header.kind = RunKind::Undo;
+    header.undoes = path;
+    std::unique_ptr<JournalWriter> journal;
+    if (!OpenRunJournal(options, header, &journal, &error)) {
+        std::fprintf(stderr, "%s: journal: %s\n", kProgramName, error.c_str());
+        return 1;
+    }
+
+    CatchStopRequests();
+    UndoTally tally;
+    bool outputFailed = false;
+    bool journalFailed = false;
+    const auto& entries = contents.entries;
+    for (std::size_t first = 0; first < entries.size() && !StopRequest() && !journalFailed &&
+                                !outputFailed;
+         first += kUndoBatch) {
+        const std::size_t count = std::min(kUndoBatch, entries.size() - first);
+        std::vector<Checked> batch(count);
+        std::vector<JournalEntry> toCommit;
+        for (std::size_t i = 0; i < count; ++i) {
+            Check(entries[first + i], options.dryRun, &batch[i]);
+            if (batch[i].problem.empty() && !batch[i].alreadyBefore)
+                toCommit.push_back(batch[i].undo);
+        }
+        // The undo's entries are on disk before any of its writes.
+        if (journal && !journal->Commit(toCommit, &error)) journalFailed = true;
+        for (Checked& checked : batch) {
+            const std::string shown = Shown(checked.entry->path);
+            if (checked.problem.empty() && !checked.alreadyBefore && !options.dryRun) {
+                std::string cause;
+                if (journalFailed)
+                    checked.problem = "not undone: the journal could not be written";
+                else if (!PutBack(&checked, &cause))
+                    checked.problem = "cannot be undone: " + cause;
+            }
+            checked.file->Close();
+            if (!checked.problem.empty()) {
+                ++tally.left;
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", ProblemLine(shown, checked.problem.c_str()).c_str());
+            } else if (checked.alreadyBefore) {
+                ++tally.alreadyBefore;
+            } else {
+                ++tally.undone;
+                if (!options.quiet && !outputFailed) {
+                    std::string line = shown;
+                    AppendLabels(line, checked.entry->changes, true);
+                    line += '\n';
+                    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+                        outputFailed = true;
+                }
+            }
+        }
+    }
+    if (std::fflush(stdout) != 0) outputFailed = true;
+
+    const int signal = StopRequest();
+    const bool complete = tally.undone + tally.alreadyBefore == entries.size();
+    bool journalEnded = CloseRunJournal(journal.get());
+    if (journalFailed) {
+        std::fprintf(stderr, "%s: journal: %s: %s\n", kProgramName,
+                     Shown(journal->Path()).c_str(), error.c_str());
+        journalEnded = false;
+    }
+    // Marked only once its undo is whole and its journal has ended.
+    if (complete && !options.dryRun && journalEnded && !signal) {
+        if (!MarkUndone(path, journal ? journal->Path() : NativeString(), &error)) {
+            std::fprintf(stderr, "%s: %s: cannot be marked undone: %s\n", kProgramName,
+                         Shown(path).c_str(), error.c_str());
+            journalEnded = false;
+        }
+    }
+    std::fprintf(stderr, "%s: %sundo of %s: %zu %s, %s %zu, already as before %zu, left %zu\n",
+                 kProgramName, signal || outputFailed ? "interrupted; " : "", Shown(path).c_str(),
+                 entries.size(), entries.size() == 1 ? "file" : "files",
+                 options.dryRun ? "would undo" : "undone", tally.undone, tally.alreadyBefore,
+                 tally.left);
+    if (outputFailed) std::fprintf(stderr, "%s: standard output: write failed\n", kProgramName);
+    if (signal) return 128 + signal;
+    return tally.left || !journalEnded || outputFailed ? 1 : 0;
+}
+
+int ListRunsCommand() {
+    NativeString folder;
+    std::string error;
+    if (!JournalFolder(&folder, &error)) {
+        std::fprintf(stderr, "%s: --runs: %s\n", kProgramName, error.c_str());
+        return 1;
+    }
+    std::vector<RunRecord> runs;
+    if (!ListRuns(folder, &runs)) {
+        std::fprintf(stderr, "%s: --runs: %s: cannot be read\n", kProgramName, Shown(folder).c_str());
+        return 1;
+    }
+    std::string out;
+    for (const RunRecord& run : runs) {
+        if (!run.readable) {
+            out += "?\t?\t?\tcannot be read: " + run.problem + "\t" + Shown(run.path) + "\n";
+            continue;
+        }
+        const JournalContents& journal = run.contents;
+        const std::size_t files = journal.entries.size();
+        out += FormatTime(journal.header.started) + "\t";
+        out += journal.header.kind == RunKind::Undo
+                   ? "undo of " + Shown(std::filesystem::path(journal.header.undoes).filename().native())
+                   : std::string("fold");
+        out += "\t" + std::to_string(files) + (files == 1 ? " file\t" : " files\t");
+        out += run.undone ? "undone" : "not undone";
+        if (!journal.finished) out += " (the run stopped before its end)";
+        out += "\t" + Shown(run.path) + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: standard output: write failed\n", kProgramName);
+        return 1;
+    }
+    return 0;
+}
