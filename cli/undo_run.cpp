@@ -263,13 +263,20 @@ int ListRunsCommand() {
         const JournalContents& journal = run.contents;
         const std::size_t files = journal.entries.size();
         out += FormatTime(journal.header.started) + "\t";
-        out += journal.header.kind == RunKind::Undo
-                   ? "undo of " + Shown(std::filesystem::path(journal.header.undoes).filename().native())
-                   : std::string("fold");
-        out += "\t" + std::to_string(files) + (files == 1 ? " file\t" : " files\t");
+        if (journal.header.kind == RunKind::Undo) {
+            out += "undo of ";
+            AppendDisplayPath(&out, std::filesystem::path(journal.header.undoes).filename().native());
+        } else {
+            out += "fold";
+        }
+        out += '\t';
+        out += std::to_string(files);
+        out += files == 1 ? " file\t" : " files\t";
         out += run.undone ? "undone" : "not undone";
         if (!journal.finished) out += " (the run stopped before its end)";
-        out += "\t" + Shown(run.path) + "\n";
+        out += '\t';
+        AppendDisplayPath(&out, run.path);
+        out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

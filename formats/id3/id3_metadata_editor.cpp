@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <header_values.h>
+#include <pending_save.h>
 
 #include "id3_editor.h"
 #include "id3_text.h"
@@ -36,7 +37,10 @@ bool Unreadable(Hold hold) {
            hold == Hold::UnknownFlags;
 }
 
-class Id3MetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+class Id3MetadataEditor final : public IWMMetadataEditor,
+                                public IWMHeaderInfo3,
+                                public IWMHeaderValues,
+                                public IWMPendingSave {
 public:
     explicit Id3MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
 
@@ -48,6 +52,8 @@ public:
             *object = static_cast<IWMHeaderInfo3*>(this);
         } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
             *object = static_cast<IWMHeaderValues*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
+            *object = static_cast<IWMPendingSave*>(this);
         } else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -213,6 +219,32 @@ public:
         });
     }
 
+    // The tag starts the file, and its save keeps its size: the one span
+    // Flush writes, at the tag's own offsets.
+    HRESULT STDMETHODCALLTYPE GetPendingSave(WMED_FILE_IDENTITY* identity,
+                                             DWORD* spanCount) override {
+        if (!identity || !spanCount) return E_POINTER;
+        return Guarded([&]() -> HRESULT {
+            *spanCount = 0;
+            wmeditor::FileStat stat;
+            const HRESULT hr = editor_.PendingSave(&stat, &pendingOffset_, &pendingBefore_,
+                                                   &pendingWritten_);
+            if (FAILED(hr)) return hr;
+            *identity = {stat.device, stat.inode, stat.size};
+            *spanCount = pendingWritten_.empty() ? 0 : 1;
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetPendingSpan(DWORD index, WMED_PENDING_SPAN* span) override {
+        if (!span) return E_POINTER;
+        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
+        if (index != 0 || pendingWritten_.empty()) return E_INVALIDARG;
+        *span = {pendingOffset_, static_cast<DWORD>(pendingWritten_.size()), pendingBefore_.data(),
+                 pendingWritten_.data()};
+        return S_OK;
+    }
+
 private:
     struct Entry {
         const char* frame;
@@ -290,6 +322,10 @@ private:
     }
 
     Id3Editor editor_;
+    // The span of the last GetPendingSave.
+    std::uint64_t pendingOffset_ = 0;
+    std::vector<std::uint8_t> pendingBefore_;
+    std::vector<std::uint8_t> pendingWritten_;
     std::vector<Entry> entries_;
     std::vector<WCHAR> units_;
     ULONG references_ = 1;

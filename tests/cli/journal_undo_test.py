@@ -132,6 +132,21 @@ class JournalUndoTest(unittest.TestCase):
                 self.assertEqual(snapshot(lib), before)
                 self.assertEqual(len(undo_out.splitlines()), len(out.splitlines()))
 
+    def test_an_mp3_file_is_journalled_and_undone(self):
+        os.makedirs(os.path.join(self.dir, "mp3"))
+        path = os.path.join(self.dir, "mp3", "song.mp3")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=1", "-metadata", "title=ＴＩＴＬＥ　１",
+                        "-metadata", "album=ＡＬＢＵＭ", path], check=True, timeout=60)
+        before = read(path)
+        code, out, err = self.fold("mp3")
+        self.assertEqual(code, 0, err)
+        self.assertIn("mp3/song.mp3\t", out)
+        self.assertNotEqual(read(path), before)
+        code, out, err = self.fold("--undo")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(read(path), before)
+
     def test_thousands_of_files_at_eight_jobs_and_a_file_changed_between(self):
         lib = self.library(copies=300)  # 3,900 files, 2,400 of them changed
         before = snapshot(lib)
