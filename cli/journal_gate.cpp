@@ -19,6 +19,7 @@ void JournalGate::Release(const JournalEntry& committed) {
 
 HRESULT JournalGate::BeforeSave(IWMMetadataEditor* editor) {
     const HRESULT read = ReadPendingSave(editor, &entry_);
+    if (read == WMED_E_UNSUPPORTED) return kNotJournalled;
     if (FAILED(read)) return read;
     if (entry_.spans.empty()) return S_OK; // the save writes nothing
     LastChangeLabels(settings_, buffers_, &entry_.changes);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <header_values.h>
+#include <pending_save.h>
+
+#include "asf_pending.h"
 
 #include "comment_names.h"
 #include "comment_text.h"
@@ -60,7 +63,10 @@ bool NamedOgg(const WCHAR* path) {
     return false;
 }
 
-class CommentMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+class CommentMetadataEditor final : public IWMMetadataEditor,
+                                    public IWMHeaderInfo3,
+                                    public IWMHeaderValues,
+                                    public IWMPendingSave {
 public:
     explicit CommentMetadataEditor(wmeditor::FileLayer& layer)
         : flac_(flac::CreateFlacEditor(layer)), ogg_(ogg::CreateOggEditor(layer)) {}
@@ -73,6 +79,8 @@ public:
             *object = static_cast<IWMHeaderInfo3*>(this);
         } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
             *object = static_cast<IWMHeaderValues*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
+            *object = static_cast<IWMPendingSave*>(this);
         } else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -242,6 +250,37 @@ public:
         });
     }
 
+    // The head starts the file: a save that keeps its size writes in place at
+    // the head's own offsets; one of another size rewrites the file.
+    HRESULT STDMETHODCALLTYPE GetPendingSave(WMED_FILE_IDENTITY* identity,
+                                             DWORD* spanCount) override {
+        if (!identity || !spanCount) return E_POINTER;
+        return Guarded([&]() -> HRESULT {
+            *spanCount = 0;
+            pendingRuns_.clear();
+            if (!open_) return WMED_E_NO_FILE;
+            if (!open_->HasChanges()) return S_OK;
+            const HRESULT hr = open_->PlanSave(&pending_);
+            if (FAILED(hr)) return hr;
+            if (pending_.size() != open_->Head().size()) return WMED_E_UNSUPPORTED;
+            const wmeditor::FileStat& stat = open_->FileState();
+            *identity = {stat.device, stat.inode, stat.size};
+            wmeditor::FindChangedRuns(open_->Head(), pending_, &pendingRuns_);
+            *spanCount = static_cast<DWORD>(pendingRuns_.size());
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetPendingSpan(DWORD index, WMED_PENDING_SPAN* span) override {
+        if (!span) return E_POINTER;
+        if (!open_) return WMED_E_NO_FILE;
+        if (index >= pendingRuns_.size()) return E_INVALIDARG;
+        const wmeditor::ByteRun& run = pendingRuns_[index];
+        *span = {run.offset, static_cast<DWORD>(run.length), open_->Head().data() + run.offset,
+                 pending_.data() + run.offset};
+        return S_OK;
+    }
+
 private:
     struct Entry {
         std::size_t field;  // in the comment list
@@ -279,6 +318,8 @@ private:
     std::unique_ptr<CommentEditor> flac_;
     std::unique_ptr<CommentEditor> ogg_;
     CommentEditor* open_ = nullptr;
+    std::vector<std::uint8_t> pending_;          // the head of the last GetPendingSave
+    std::vector<wmeditor::ByteRun> pendingRuns_; // its changed runs
     std::vector<Entry> entries_;
     WString units_;
     ULONG references_ = 1;

@@ -219,9 +219,13 @@ class JournalUndoTest(unittest.TestCase):
                 time.sleep(rounds.uniform(0.005, 0.25))
                 process.send_signal(signal.SIGKILL)
                 process.wait(timeout=60)
-                if not self.journals():
-                    continue  # killed before the journal was made: nothing was saved
-                code, out, err = self.fold("-q", "--undo")
+                journals = self.journals()
+                if not journals:
+                    # Killed before the journal was made: nothing was saved.
+                    self.assertEqual(snapshot(lib), before)
+                    continue
+                # Named: a journal killed before its first entry undoes nothing.
+                code, out, err = self.fold("-q", "--undo", journals[0])
                 self.assertEqual(code, 0, err)
                 self.assertEqual(snapshot(lib), before)
 
