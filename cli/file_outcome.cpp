@@ -71,9 +71,6 @@ const char* OpenFailureReason(HRESULT openResult) {
 const char* SaveFailureReason(HRESULT flushResult) {
     if (flushResult == WMED_E_CHANGED_ON_DISK) return "changed by another program while being saved";
     if (flushResult == kJournalFailed) return "not saved: the journal could not be written";
-    if (flushResult == kNotJournalled)
-        return "not saved: the change needs the file rewritten, which the journal cannot undo "
-               "(--no-journal saves it)";
     return SaveFailedWithCause(flushResult);
 }
 

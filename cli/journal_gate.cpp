@@ -19,9 +19,16 @@ void JournalGate::Release(const JournalEntry& committed) {
 
 HRESULT JournalGate::BeforeSave(IWMMetadataEditor* editor) {
     const HRESULT read = ReadPendingSave(editor, &entry_);
-    if (read == WMED_E_UNSUPPORTED) return kNotJournalled;
-    if (FAILED(read)) return read;
-    if (entry_.spans.empty()) return S_OK; // the save writes nothing
+    // A save that writes the file anew is recorded, though without spans.
+    entry_.rewritten = read == WMED_E_UNSUPPORTED;
+    if (entry_.rewritten) {
+        entry_.identity = {};
+        entry_.size = 0;
+    } else if (FAILED(read)) {
+        return read;
+    } else if (entry_.spans.empty()) {
+        return S_OK; // the save writes nothing
+    }
     LastChangeLabels(settings_, buffers_, &entry_.changes);
     if (holding_) {
         held_ = true;

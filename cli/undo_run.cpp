@@ -40,6 +40,11 @@ struct Checked {
 void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
     checked->entry = &entry;
     checked->file = std::make_unique<UndoTarget>();
+    if (entry.rewritten) {
+        checked->problem = "left as it is: the run wrote it anew (its tags needed more room), "
+                           "and the journal keeps the old bytes only of changes in place";
+        return;
+    }
     FileIdentity identity{};
     std::uint64_t size = 0;
     std::string error;

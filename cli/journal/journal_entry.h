@@ -33,12 +33,15 @@ struct JournalEntry {
     std::uint64_t size = 0;  // the file's size, which the save keeps
     std::vector<ChangedSpan> spans; // in increasing offset, none touching another
     std::vector<ChangeLabel> changes;
+    // The save wrote the file anew (its tags needed more room than the file
+    // gave): the entry records the change, but holds no spans to undo it.
+    bool rewritten = false;
     bool operator==(const JournalEntry&) const = default;
 
     // True if the save that this entry records writes what `other` records
     // (the same file, size and spans; the labels may differ).
     bool SameSave(const JournalEntry& other) const {
         return path == other.path && identity == other.identity && size == other.size &&
-               spans == other.spans;
+               spans == other.spans && rewritten == other.rewritten;
     }
 };

@@ -18,6 +18,7 @@ constexpr std::uint32_t kSystem = 1; // paths in bytes, device and inode
 // No real entry comes near these; a larger number is damage.
 constexpr std::uint64_t kMostSpanBytes = 64u << 20;
 constexpr std::size_t kBlockFrame = 12; // magic, payload length, CRC
+constexpr std::uint32_t kRewritten = 1;  // an entry's flag
 
 void PutU32(std::string* out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
@@ -92,10 +93,12 @@ private:
 };
 
 bool ReadEntry(Reader& in, JournalEntry* entry) {
-    std::uint32_t count = 0;
+    std::uint32_t flags = 0, count = 0;
     if (!in.Path(&entry->path) || !in.U64(&entry->identity.device) ||
-        !in.U64(&entry->identity.file) || !in.U64(&entry->size) || !in.U32(&count))
+        !in.U64(&entry->identity.file) || !in.U64(&entry->size) || !in.U32(&flags) ||
+        flags > kRewritten || !in.U32(&count))
         return false;
+    entry->rewritten = flags == kRewritten;
     // Each label takes at least 12 bytes, each span 12: a count past the bytes is damage.
     if (count > in.Left() / 12) return false;
     entry->changes.resize(count);
@@ -118,7 +121,8 @@ bool ReadEntry(Reader& in, JournalEntry* entry) {
         span.before.assign(before.begin(), before.end());
         span.written.assign(written.begin(), written.end());
     }
-    return !entry->spans.empty();
+    // A save in place changed at least one span; a rewrite keeps none.
+    return entry->rewritten ? entry->spans.empty() : !entry->spans.empty();
 }
 
 // Reads one block's frame at the reader; *payload is its checked payload.
@@ -201,6 +205,7 @@ void EncodeBlock(const std::vector<JournalEntry>& entries, std::string* out) {
         PutU64(&payload, entry.identity.device);
         PutU64(&payload, entry.identity.file);
         PutU64(&payload, entry.size);
+        PutU32(&payload, entry.rewritten ? kRewritten : 0);
         PutU32(&payload, static_cast<std::uint32_t>(entry.changes.size()));
         for (const ChangeLabel& label : entry.changes) {
             PutText(&payload, label.name);

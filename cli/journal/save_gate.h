@@ -21,6 +21,3 @@ protected:
 // once the entry is on disk.
 inline constexpr HRESULT kSaveHeld = static_cast<HRESULT>(0x80040A01);
 inline constexpr HRESULT kJournalFailed = static_cast<HRESULT>(0x80040A02);
-// The save would rewrite the file (it does not keep the head's size): the
-// journal keeps spans written in place only.
-inline constexpr HRESULT kNotJournalled = static_cast<HRESULT>(0x80040A03);

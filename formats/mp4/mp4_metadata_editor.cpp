@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <header_values.h>
+#include <pending_save.h>
 
 #include "mp4_editor.h"
 #include "tag_names.h"
@@ -66,7 +67,10 @@ bool ItemFor(const WCHAR* name, std::uint32_t* item) {
     return true;
 }
 
-class Mp4MetadataEditor final : public IWMMetadataEditor, public IWMHeaderInfo3, public IWMHeaderValues {
+class Mp4MetadataEditor final : public IWMMetadataEditor,
+                                public IWMHeaderInfo3,
+                                public IWMHeaderValues,
+                                public IWMPendingSave {
 public:
     explicit Mp4MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
 
@@ -78,6 +82,8 @@ public:
             *object = static_cast<IWMHeaderInfo3*>(this);
         } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
             *object = static_cast<IWMHeaderValues*>(this);
+        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
+            *object = static_cast<IWMPendingSave*>(this);
         } else {
             *object = nullptr;
             return E_NOINTERFACE;
@@ -98,7 +104,10 @@ public:
             return editor_.Open(path);
         });
     }
-    HRESULT STDMETHODCALLTYPE Close() override { return editor_.Close(); }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        plan_ = nullptr;
+        return editor_.Close();
+    }
     HRESULT STDMETHODCALLTYPE Flush() override {
         return Guarded([&]() -> HRESULT { return editor_.Flush(); });
     }
@@ -200,6 +209,35 @@ public:
         });
     }
 
+    // The plan's one write in place; a rewrite is not in place.
+    HRESULT STDMETHODCALLTYPE GetPendingSave(WMED_FILE_IDENTITY* identity,
+                                             DWORD* spanCount) override {
+        if (!identity || !spanCount) return E_POINTER;
+        return Guarded([&]() -> HRESULT {
+            *spanCount = 0;
+            plan_ = nullptr;
+            const SavePlan* plan = nullptr;
+            const HRESULT hr = editor_.Plan(&plan);
+            if (FAILED(hr)) return hr;
+            if (plan->kind == SaveKind::Rewrite) return WMED_E_UNSUPPORTED;
+            const wmeditor::FileStat& stat = editor_.FileState();
+            *identity = {stat.device, stat.inode, stat.size};
+            if (plan->kind == SaveKind::InPlace && !plan->written.empty()) {
+                plan_ = plan;
+                *spanCount = 1;
+            }
+            return S_OK;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE GetPendingSpan(DWORD index, WMED_PENDING_SPAN* span) override {
+        if (!span) return E_POINTER;
+        if (index != 0 || !plan_) return E_INVALIDARG;
+        *span = {plan_->offset, static_cast<DWORD>(plan_->written.size()), plan_->before.data(),
+                 plan_->written.data()};
+        return S_OK;
+    }
+
 private:
     // The value's type and bytes at the interface: text as UTF-16 with a NUL,
     // anything else as its bytes (binary); text that is not well-formed is
@@ -231,6 +269,7 @@ private:
     }
 
     Mp4Editor editor_;
+    const SavePlan* plan_ = nullptr; // of the last GetPendingSave, while in place
     Text text_;
     ULONG references_ = 1;
 };

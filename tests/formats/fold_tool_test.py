@@ -141,15 +141,7 @@ class FoldTool(unittest.TestCase):
         os.chmod(path, 0o640)
         size = os.path.getsize(path)
         samples = C.decoded_md5(path)[0]
-        # A rewrite is no change in place, which is all a journal can undo:
-        # with the journal the file is left as it is, and the line says so.
-        original = open(path, "rb").read()
         code, out, err = self.fold("tight.flac")
-        self.assertEqual((code, out), (1, ""), err)
-        self.assertIn("tight.flac: not saved: the change needs the file rewritten, which the "
-                      "journal cannot undo (--no-journal saves it)", err)
-        self.assertEqual(open(path, "rb").read(), original)
-        code, out, err = self.fold("--no-journal", "tight.flac")
         self.assertEqual(code, 0, err)
         self.assertEqual(out, "tight.flac\tTitle: Ｘ → X\n")
         self.assertEqual(os.path.getsize(path), size - 2)
@@ -157,6 +149,14 @@ class FoldTool(unittest.TestCase):
         self.assertEqual(C.mutagen_tags(path)["title"], ["X"])
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
         self.assertEqual(os.listdir(self.tmp), ["tight.flac"])
+        # The journal records the rewrite, but keeps no old bytes of it: an
+        # undo names the file and leaves it.
+        folded = open(path, "rb").read()
+        code, out, err = self.fold("--undo")
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertIn("tight.flac: left as it is: the run wrote it anew (its tags needed more "
+                      "room), and the journal keeps the old bytes only of changes in place", err)
+        self.assertEqual(open(path, "rb").read(), folded)
 
 
 if __name__ == "__main__":
