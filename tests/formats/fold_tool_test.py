@@ -130,6 +130,22 @@ class FoldTool(unittest.TestCase):
                 self.assertEqual(out, "first%s\tTitle: ＴＷＯ → TWO\n" % ext)
                 self.assertEqual(C.mutagen_tags(path)["title"], ["ONE", "TWO"])
 
+    def test_an_undo_gives_back_every_byte(self):
+        # The journal keeps each save's spans as the file held them: an undo
+        # writes them back, page CRCs and moved FLAC blocks included.
+        names = [n for n in self.library() if "notes" not in n and "clean" not in n]
+        before = {n: open(self.path(n), "rb").read() for n in names}
+        env = dict(os.environ, XDG_STATE_HOME=self.path("state"))
+        done = subprocess.run([FOLD, "-j", "4", "lib"], capture_output=True, timeout=120,
+                              cwd=self.tmp, env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(all(open(self.path(n), "rb").read() != before[n] for n in names))
+        done = subprocess.run([FOLD, "--undo"], capture_output=True, timeout=120, cwd=self.tmp,
+                              env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for n in names:
+            self.assertEqual(open(self.path(n), "rb").read(), before[n], n)
+
     def test_a_flac_file_with_no_room_is_written_again_beside_itself(self):
         def tag(path):
             C.encode(path)
