@@ -238,8 +238,10 @@ only where a file still holds exactly what the run wrote; a file that already
 holds the old bytes counts as undone; one changed, replaced or gone since is
 left as it is and named (exit 1). An undo is a run like any other: its change
 lines, its own journal (so it can be undone), -n, Ctrl-C. A journal damaged or
-not ours is refused, nothing written. Files folded by the tarnwick dialog are
-in no journal.
+not ours is refused, nothing written. A file written anew (a FLAC, Ogg or MP4
+file whose tags needed more room) is journalled without old bytes: --undo
+names it and leaves it. Files folded by the tarnwick dialog are in no
+journal.
 
 Ctrl-C or SIGTERM stops the run in good order: no new file is taken, the
 saves in flight finish, every changed file gets its line, and the summary says
