@@ -111,5 +111,6 @@ def check_folds_the_selection(test, entry, folder, copy_fixture, map_path=lambda
     test.assertTrue(waited, said)
     test.assertEqual(status, 0, said)
     test.assertIn("changed 3", said)
+    test.assertIn('Done. "tarnwick-fold --undo" undoes the latest run not yet undone.', said)
     test.assertEqual(sorted(os.listdir(folder)), sorted(HOSTILE_NAMES))
     return paths, said

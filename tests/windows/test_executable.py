@@ -179,13 +179,15 @@ class UserZip(unittest.TestCase):
         self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
         text = data.decode("ascii").replace("\r\n", "\n")
         self.assertTrue(text.startswith("Tarnwick %s for Windows\n" % os.environ["TARNWICK_VERSION"]))
-        for said in ("tarnwick.exe", "tarnwick-fold.exe", "Escape", "Windows Vista"):
+        for said in ("tarnwick.exe", "tarnwick-fold.exe", "Escape", "Windows Vista",
+                     "tarnwick-fold.exe --undo"):
             self.assertIn(said, text)
         # Every option it names is one that tarnwick-fold has.
         shown = subprocess.run([os.environ["TARNWICK_LINUX_FOLD"], "--help"], capture_output=True,
                                text=True, timeout=60)
         self.assertEqual(shown.returncode, 0, shown.stderr)
         named = set(re.findall(r"(?<![\w-])--[a-z][\w-]*", text))
+        self.assertLessEqual({"--undo", "--runs"}, named)
         self.assertEqual(named - set(re.findall(r"--[a-z][\w-]*", shown.stdout)), set())
 
 
