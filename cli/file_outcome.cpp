@@ -82,6 +82,8 @@ const char* EditorLeftReason(HRESULT written) {
     case WMED_E_LEFT_CHECKSUM: return "under the tag's checksum";
     case WMED_E_LEFT_ID3V1: return "ID3v1 tag left as it is (its encoding is not known)";
     case WMED_E_LEFT_LATER_TAG: return "a second ID3v2 tag, which is never changed";
+    case WMED_E_LEFT_COMPRESSED: return "compressed frame";
+    case WMED_E_LEFT_ENCRYPTED: return "encrypted frame";
     case WMED_E_LEFT_KEPT_DATA: return "data after the comments that must stay where it is";
     case WMED_E_LEFT_NO_REWRITE:
         return "no free atom takes the change, and the file cannot be rewritten (fragmented, or past the limits)";

@@ -161,7 +161,7 @@ public:
             }
             *nameUnits = static_cast<DWORD>(shown);
             if (entry.v1) return WMED_E_LEFT_ID3V1;
-            if (entry.unreadable) return WMED_E_BAD_VALUE;
+            if (entry.unreadable) return UnreadableAnswer(entry);
             *type = WMT_TYPE_STRING;
             Units(index);
             const std::size_t bytes = (units_.size() + 1) * 2;
@@ -255,6 +255,7 @@ private:
         bool unreadable;
         bool v1 = false;               // a field of the ID3v1 tag
         std::size_t laterTag = 0;      // 1 + which later tag holds it (`value` is its frame)
+        std::size_t frameIndex = 0;    // its frame in its tag
     };
 
     void ListEntries() {
@@ -269,8 +270,11 @@ private:
                 copy += std::strcmp(tag.frames[e].id, frame.id) == 0 ? 1 : 0;
             const std::basic_string<WCHAR> name = ShownName(frame.id, tag.major);
             if (Unreadable(frame.hold) || frame.values.empty()) {
-                if (Unreadable(frame.hold))
-                    entries_.push_back({frame.id, name, copy, 0, next, true});
+                if (Unreadable(frame.hold)) {
+                    Entry entry{frame.id, name, copy, 0, next, true};
+                    entry.frameIndex = f;
+                    entries_.push_back(entry);
+                }
                 continue;
             }
             for (std::size_t v = 0; v < frame.values.size(); ++v)
@@ -295,6 +299,17 @@ private:
         for (DWORD field = 0; field < 3; ++field)
             if (editor_.notices().v1HighFields & (1u << field))
                 entries_.push_back({"", kV1Names[field], 0, field, 0, true, true});
+    }
+
+    // Why a frame's text cannot be read, as GetValue says it.
+    HRESULT UnreadableAnswer(const Entry& entry) const {
+        const Tag& tag = entry.laterTag ? editor_.notices().laterTags[entry.laterTag - 1]
+                                        : editor_.tag();
+        switch (tag.frames[entry.frameIndex].hold) {
+        case Hold::Compressed: return WMED_E_LEFT_COMPRESSED;
+        case Hold::Encrypted: return WMED_E_LEFT_ENCRYPTED;
+        default: return WMED_E_BAD_VALUE; // not well-formed, or flags no version defines
+        }
     }
 
     static std::basic_string<WCHAR> ShownName(const char* frame, int major) {

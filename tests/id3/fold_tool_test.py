@@ -8,6 +8,7 @@ tag is the same and the audio decodes to the same samples."""
 import os
 import subprocess
 import unittest
+import zlib
 
 from mutagen.id3 import ID3, TIT2, TALB
 
@@ -152,6 +153,7 @@ class LeftByTheFormat(FoldToolCase):
     def test_left_values_are_said_by_a_dry_run_and_a_run(self):
         frame = lambda fid, enc, text, flags=0: F.frame(4, fid, F.text_data(enc, [text]), flags)
         v1 = b"TAG" + "ﾀｲﾄﾙ".encode("shift_jis").ljust(30, b"\0") + b"\0" * 94 + b"\x0c"
+        utf8 = F.text_data(3, [F.TITLE])
         files = {
             "footer.mp3": (F.tag(4, [frame("TIT2", 3, F.TITLE)], footer=True), b"",
                            "Title, no room in the tag (a footer, and no padding)"),
@@ -159,6 +161,10 @@ class LeftByTheFormat(FoldToolCase):
                            b"", "Title, unsynchronised tag (the change would need it redone)"),
             "readonly.mp3": (F.tag(4, [frame("TIT2", 3, F.TITLE, 0x1000)], 10), b"",
                              "Title, read-only frame"),
+            "compressed.mp3": (F.tag(4, [F.frame(4, "TIT2", F.syncsafe(len(utf8)) + zlib.compress(utf8),
+                                                 0x0009)], 10), b"", "Title, compressed frame"),
+            "encrypted.mp3": (F.tag(4, [F.frame(4, "TIT2", b"\x80" + utf8, 0x0004)], 10), b"",
+                              "Title, encrypted frame"),
             "v1.mp3": (F.tag(4, [frame("TALB", 1, "ok")], 10), v1,
                        "Title, ID3v1 tag left as it is (its encoding is not known)"),
         }
@@ -170,7 +176,7 @@ class LeftByTheFormat(FoldToolCase):
             self.assertEqual((code, out), (0, ""), err)
             for name, (_, _, reason) in files.items():
                 self.assertIn("tarnwick-fold: %s: left as it is: %s\n" % (name, reason), err)
-            self.assertIn("unchanged with tags left 4,", err)
+            self.assertIn("unchanged with tags left %d," % len(files), err)
         for name in files:
             self.assertEqual(self.read(name), before[name], name)
 

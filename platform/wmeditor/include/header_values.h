@@ -102,6 +102,10 @@ struct IWMHeaderValues : public IUnknown {
 // the end of the file, or where a SEEK frame points): only the first is ever
 // changed.
 #define WMED_E_LEFT_LATER_TAG WMED_HRESULT(0x27)
+// GetValue's answers for an ID3v2 frame whose text cannot be read because it
+// is compressed, or encrypted: it is left as it is.
+#define WMED_E_LEFT_COMPRESSED WMED_HRESULT(0x28)
+#define WMED_E_LEFT_ENCRYPTED WMED_HRESULT(0x29)
 
 // {F906D8C5-0568-45A5-A1DA-6E55C4A1E85E}
 inline constexpr IID IID_IWMHeaderValues = {
