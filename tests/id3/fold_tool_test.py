@@ -110,6 +110,27 @@ class FoldTool(FoldToolCase):
         self.assertEqual((code, out), (0, ""), err)
         self.assertIn("changed 0 (0 of them with tags left), already clean 7,", err)
 
+    def test_a_run_is_undone_byte_for_byte(self):
+        # In place (UTF-16) and laid out again into the padding (UTF-8), at -j 4.
+        lib = self.library()
+        journal = self.path("run.journal")
+        names = sorted(os.path.join(d, n) for d, _, files in os.walk(lib) for n in files)
+        before = {n: self.read(n) for n in names}
+        code, out, err = self.fold("-j", "4", "--journal", journal, "lib")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(out.splitlines()), 7, out)
+        self.assertNotEqual(self.read(os.path.join(lib, "02 ffmpeg24.MP3")),
+                            before[os.path.join(lib, "02 ffmpeg24.MP3")])
+        code, out, err = self.fold("--undo", journal, "--no-journal")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(out.splitlines()), 7, out)
+        for n in names:
+            self.assertEqual(self.read(n), before[n], n)
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
     def test_first_copy_every_copy_and_tag(self):
         path = self.path("song.mp3")
         F.mutagen_mp3(path, self.audio, 4, 3, 64)
