@@ -29,6 +29,9 @@ namespace {
 // ahead of every worker, and for the others to go on for a while when the
 // system leaves one worker waiting in the middle of its range.
 constexpr std::size_t kRingPerWorker = 256;
+// The most files a worker takes at a time when it keeps the journal: its
+// entries are one commit and one sync (a few milliseconds on a disk).
+constexpr std::size_t kMostTakenJournalled = 256;
 constexpr std::size_t kSmallestRing = 4096;
 // The walk hands on its files this many at a time, and at the end of each folder.
 constexpr unsigned kPublishEvery = 16;
@@ -169,7 +172,8 @@ void RunWorker(WorkRing& ring, unsigned worker, IWMMetadataEditor* editor,
     std::vector<std::size_t> held;
     std::vector<JournalEntry> entries;
     WorkRing::Range range;
-    while (ring.Take(worker, &range)) {
+    // With the journal a range is one commit, so one sync: larger ranges.
+    while (ring.Take(worker, &range, journal ? kMostTakenJournalled : kMostTakenAtOnce)) {
         const std::size_t processed =
             journal ? FoldRangeJournalled(ring, range, editor, settings, buffers.get(), *journal,
                                           &held, &entries)

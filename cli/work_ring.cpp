@@ -8,7 +8,7 @@ namespace {
 
 // The most slots one worker takes at a time, and the least while the walk
 // goes on: a worker's share of what waits, within these bounds.
-constexpr std::size_t kMostTaken = 32;
+constexpr std::size_t kMostTaken = kMostTakenAtOnce;
 constexpr std::size_t kLeastTaken = 8;
 // A worker that leaves this many slots waiting wakes another: more than the
 // walk hands on at a time (16), so that only a backlog wakes one more.
@@ -148,7 +148,7 @@ bool WorkRing::Ahead() const {
            slots_.size() / 4;
 }
 
-bool WorkRing::Take(unsigned worker, Range* range) {
+bool WorkRing::Take(unsigned worker, Range* range, std::size_t most) {
     Wake woken;
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -173,7 +173,7 @@ bool WorkRing::Take(unsigned worker, Range* range) {
         const std::size_t awake = Awake();
         const std::size_t least = closed_ ? 1 : kLeastTaken;
         const std::size_t count =
-            std::min(waiting, std::clamp<std::size_t>(waiting / awake, least, kMostTaken));
+            std::min(waiting, std::clamp<std::size_t>(waiting / awake, least, std::max(most, least)));
         range->first = taken_;
         range->count = count;
         taken_ += count;

@@ -35,6 +35,9 @@ struct alignas(64) FileSlot {
     FileResult result;
 };
 
+// The most slots one worker takes at a time unless it asks for more.
+inline constexpr std::size_t kMostTakenAtOnce = 32;
+
 class WorkRing {
 public:
     struct Range {
@@ -71,7 +74,7 @@ public:
     // stopped. Complete says that the first `processed` slots of the range
     // are done and the rest were left untouched (the ring stopped meanwhile);
     // it may emit.
-    bool Take(unsigned worker, Range* range);
+    bool Take(unsigned worker, Range* range, std::size_t most = kMostTakenAtOnce);
     FileSlot& Slot(std::size_t index) { return slots_[index % slots_.size()]; }
     void Complete(Range range, std::size_t processed);
 
