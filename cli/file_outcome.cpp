@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-const char* const kNotWindowsMedia = "not a Windows Media file";
+const char* const kNotAMediaFile = "not a media file";
 
 namespace {
 
@@ -54,7 +54,7 @@ const char* SaveFailedWithCause(HRESULT failure) {
 const char* OpenFailureReason(HRESULT openResult) {
     switch (WmedFailure(openResult)) {
     case WMED_E_NOT_ASF:
-        return kNotWindowsMedia;
+        return kNotAMediaFile;
     case WMED_E_DAMAGED:
         return "damaged header";
     case WMED_E_LIMIT:

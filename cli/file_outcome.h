@@ -22,7 +22,7 @@ struct Classification {
 
 // The reason for a file that is not one the tool folds (one whose content
 // begins as no format it folds does, whatever its name).
-extern const char* const kNotWindowsMedia;
+extern const char* const kNotAMediaFile;
 
 // The plain reason for an editor's failure to open a file, and for a failed
 // save, with the cause the system gave ("save failed: disk full").

@@ -179,7 +179,7 @@ class WalkMessagesTest(unittest.TestCase):
         path, first_change = out.split("\t")[:2]
         self.assertEqual(path, shown + "/a\\x01.wma")
         self.assertTrue(first_change.startswith("Title (Content Description): "), out)
-        self.assertEqual(err[0], "tarnwick-fold: %s/b\\r.wma: not a Windows Media file" % shown)
+        self.assertEqual(err[0], "tarnwick-fold: %s/b\\r.wma: not a media file" % shown)
 
 
 if __name__ == "__main__":

@@ -110,13 +110,13 @@ class FoldOptionsTest(unittest.TestCase):
                 f.write(data)
         code, out, err = self.run_fold(["lib"])
         self.assertEqual((code, out), (0, ""), err)
-        self.assertIn("tarnwick-fold: lib/song.FLAC: not a Windows Media file\n", err)
-        self.assertIn("tarnwick-fold: lib/other.mp3: not a Windows Media file\n", err)
+        self.assertIn("tarnwick-fold: lib/song.FLAC: not a media file\n", err)
+        self.assertIn("tarnwick-fold: lib/other.mp3: not a media file\n", err)
         self.assertNotIn("song.mp3", err)  # an empty ID3v2 tag: nothing to fold
         self.assertIn("already clean 1, unchanged with tags left 0, passed over 2,", err)
         code, out, err = self.run_fold(["lib/other.mp3"])
         self.assertEqual(code, 1)
-        self.assertIn("tarnwick-fold: lib/other.mp3: not a Windows Media file\n", err)
+        self.assertIn("tarnwick-fold: lib/other.mp3: not a media file\n", err)
 
     def test_help_and_version_on_a_full_device_fail_with_the_cause(self):
         for option in ("--help", "--version"):

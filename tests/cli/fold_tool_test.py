@@ -59,7 +59,7 @@ CHANGED_ORDER = [
     (KID3 + b"/kid3_fullwidth.wma", "kid3_fullwidth.wma"),
 ]
 PASSED_OVER = [
-    b"tarnwick-fold: lib/other/fake.wma: not a Windows Media file",
+    b"tarnwick-fold: lib/other/fake.wma: not a media file",
     b"tarnwick-fold: lib/other/truncated.wma: damaged header",
 ]
 # The mutagen file's album title is a byte array: the pass leaves it, and says so.
@@ -274,7 +274,7 @@ class FoldToolTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(out, change_line(b"lib/title.dat", "ffmpeg_fullwidth.wma") + b"\n")
         self.assertEqual(err, players_line(b"lib/title.dat", "ffmpeg_fullwidth.wma") + b"\n"
-                              b"tarnwick-fold: lib/other/fake.wma: not a Windows Media file\n"
+                              b"tarnwick-fold: lib/other/fake.wma: not a media file\n"
                               b"tarnwick-fold: lib/other/truncated.wma: damaged header\n"
                               b"tarnwick-fold: lib/nothing.wma: no such file or folder\n"
                               b"tarnwick-fold: scanned 4, changed 1 (1 of them with tags left), "

@@ -89,7 +89,7 @@ class FoldTool(FoldToolCase):
         self.assertIn("lib/sub/03 mutagen.mp3\tTitle: ＴＩＴＬＥ　Ｏｎｅ → TITLE One\t"
                       "WM/AlbumTitle (frame 1): ＡＬＢＵＭ　２０２４ → ALBUM 2024\t"
                       "WM/AlbumTitle (frame 1, value 2): Ｄｉｓｃ　２ → Disc 2", out)
-        self.assertIn("lib/08 notes.mp3: not a Windows Media file", err)
+        self.assertIn("lib/08 notes.mp3: not a media file", err)
         self.assertIn("changed 7 (0 of them with tags left), already clean 0, "
                       "unchanged with tags left 0, passed over 1, failed 0", err)
 
