@@ -229,6 +229,45 @@ class JournalUndoTest(unittest.TestCase):
                 self.assertEqual(code, 0, err)
                 self.assertEqual(snapshot(lib), before)
 
+    def test_an_undo_stopped_by_sigint_leaves_each_file_whole_and_a_second_undo_ends_it(self):
+        lib = self.library(copies=150)
+        before = snapshot(lib)
+        code, _, err = self.fold("-q", "-j", "8", "lib")
+        self.assertEqual(code, 0, err)
+        folded = snapshot(lib)
+        journal = self.journals()[0]
+        changed = sum(before[p] != folded[p] for p in before)
+        randomness = random.Random(os.environ.get("TARNWICK_KILL_SEED", time.time_ns()))
+        process = subprocess.Popen([PROGRAM, "-q", "--undo", journal], cwd=self.dir,
+                                   env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        # Once the handler is set, a SIGINT asks for an orderly stop.
+        deadline = time.monotonic() + 30
+        while process.poll() is None and time.monotonic() < deadline:
+            with open("/proc/%d/status" % process.pid) as status:
+                if any(l.startswith("SigCgt:") and int(l.split()[1], 16) & (1 << (signal.SIGINT - 1))
+                       for l in status):
+                    break
+        time.sleep(randomness.uniform(0.0, 0.05))
+        process.send_signal(signal.SIGINT)
+        err = process.communicate(timeout=60)[1].decode()
+        if process.returncode == 130:
+            self.assertRegex(err, r"tarnwick-fold: interrupted; undo of ")
+        else:
+            self.assertEqual(process.returncode, 0, err)  # it ended before the signal
+        # Every file is whole: either as the run left it or as before it.
+        middle = snapshot(lib)
+        for path in before:
+            self.assertIn(middle[path], (before[path], folded[path]), path)
+        # The stopped undo did not mark the run undone; naming it again ends the work.
+        code, _, err = self.fold("-q", "--undo", journal)
+        self.assertEqual(code, 0, err)
+        undone_now = sum(middle[p] != before[p] for p in before)
+        self.assertIn("undone %d, already as before %d, left 0" % (undone_now, changed - undone_now),
+                      err)
+        self.assertEqual(snapshot(lib), before)
+
     def test_a_damaged_journal_or_one_not_ours_is_refused_and_nothing_is_written(self):
         lib = self.library()
         self.assertEqual(self.fold("-q", "lib")[0], 0)
