@@ -130,11 +130,13 @@ class ManyFilesTest(unittest.TestCase):
         interrupted, scanned, summary_changed, clean = self.summary(err)
         self.assertEqual(summary_changed, len(changed))
         self.assertEqual(scanned, summary_changed + clean)
+        # A stop that comes when every file is already taken lets them all
+        # finish: the run was still interrupted, and says so.
         if interrupted:
-            self.assertLess(scanned, len(self.names))
+            self.assertLessEqual(scanned, len(self.names))
         else:
             self.assertEqual(scanned, len(self.names))
-        return interrupted
+        return interrupted, scanned
 
     def test_any_number_of_jobs_gives_the_same_bytes_in_the_same_order(self):
         results = []
@@ -177,11 +179,12 @@ class ManyFilesTest(unittest.TestCase):
                     err.seek(0)
                     out, err = out.read(), err.read()
                 context = "%s, seed %d, attempt %d" % (name, seed, attempt)
-                stopped = False
+                stopped, scanned = False, 0
                 with self.subTest(context):
-                    stopped = self.check_stopped_run(root, out, err)
+                    stopped, scanned = self.check_stopped_run(root, out, err)
                     self.assertEqual(code, 128 + number if stopped else 0, err[-300:])
-                if stopped:
+                # Caught once it cut the run short: files were left untaken.
+                if stopped and scanned < len(self.names):
                     caught = True
                     break
             self.assertTrue(caught, "%s never arrived during a run (seed %d)" % (name, seed))
