@@ -100,6 +100,28 @@ class FoldToolM4aTest(unittest.TestCase):
             self.assertIn("\tAuthor: %s → %s" % (real.ARTIST, real.fold(real.ARTIST)), out)
             self.assertEqual(MP4(self.path("b.m4a")).tags["\xa9ART"], [real.fold(real.ARTIST)], tag)
 
+    def test_undo_gives_back_every_byte_of_a_save_in_place(self):
+        # Its own journals, so that --undo takes this run's.
+        os.environ["XDG_STATE_HOME"] = os.path.join(self.tmp, "state")
+        self.addCleanup(os.environ.pop, "XDG_STATE_HOME")
+        real.ffmpeg_file(self.path("a.m4a"), real.FULL_TAGS)
+        real.mutagen_file(self.path("b.m4a"))
+        real.kid3_file(self.path("c.m4a"))
+        real.ffmpeg_file(self.path("d short.m4a"), {"title": real.SHORT})  # rewritten
+        names = ("a.m4a", "b.m4a", "c.m4a", "d short.m4a")
+        before = {name: real.read(self.path(name)) for name in names}
+        code, out, err = fold_tool(self.lib)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(out.splitlines()), 4)
+        saved = real.read(self.path("d short.m4a"))
+        code, out, err = fold_tool("--undo")
+        self.assertEqual(code, 1, err)  # a file was left
+        for name in names[:3]:
+            self.assertEqual(real.read(self.path(name)), before[name], name)
+        self.assertIn("d short.m4a: left as it is: the run wrote it anew", err)
+        self.assertEqual(real.read(self.path("d short.m4a")), saved)
+        self.assertIn("undone 3", err)
+
     def test_a_fragmented_file_with_no_room_is_left_with_the_reason(self):
         path = self.path("frag.m4a")
         real.run("ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=duration=1",
