@@ -1,5 +1,6 @@
 // The file between Open and its save: the read handle that Open leaves open,
-// and what is known of the file. Open looks at the file's state only when the
+// and what is known of the file, kept here alone (the header's document asks
+// it for the file's size). Open looks at the file's state only when the
 // header needs its size; its type, identity and true size come from one Stat
 // of the held handle the first time something needs them.
 #pragma once
