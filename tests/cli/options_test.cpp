@@ -159,6 +159,24 @@ TEST(OptionsTest, CheckAndFilesFrom) {
     }
 }
 
+// An option given again without its value fails, whatever the first copy gave.
+TEST(OptionsTest, ARepeatedOptionWithoutItsValueFails) {
+    const std::vector<std::string> cases[] = {
+        {"--journal=j", "x", "--journal"},
+        {"--files-from=l", "--files-from"},
+        {"--tag=a", "x", "--tag"},
+        {"x", "-j", "2", "-j"},
+    };
+    for (const std::vector<std::string>& texts : cases) {
+        std::vector<Argument> arguments;
+        for (const std::string& text : texts) arguments.push_back({text, text});
+        Options options;
+        std::string error;
+        EXPECT_FALSE(ParseOptions(arguments, &options, &error)) << texts[0];
+        EXPECT_NE(error.find("needs a"), std::string::npos) << error;
+    }
+}
+
 TEST(PathListTest, SplitsAtNewlinesOrNuls) {
     const auto split = [](std::string_view bytes, bool nul) {
         std::vector<std::filesystem::path> paths;
