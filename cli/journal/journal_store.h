@@ -30,8 +30,10 @@ public:
     JournalFile& operator=(const JournalFile&) = delete;
     ~JournalFile() { Close(); }
 
-    // Creates the file, which must not exist, and makes its name durable.
-    bool Create(const NativeString& path, std::string* error);
+    // Creates the file, which must not exist, holding `first`: the bytes are
+    // durable before the name appears, so a crash never leaves a journal
+    // without its header. The name is durable too.
+    bool Create(const NativeString& path, const std::string& first, std::string* error);
     // Writes the bytes at the end, and with `durable` makes them durable
     // before returning.
     bool Append(const std::string& bytes, bool durable, std::string* error);

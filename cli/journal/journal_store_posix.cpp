@@ -117,14 +117,31 @@ bool ListJournalNames(const NativeString& folder, std::vector<NativeString>* nam
     return true;
 }
 
-bool JournalFile::Create(const NativeString& path, std::string* error) {
+bool JournalFile::Create(const NativeString& path, const std::string& first,
+                         std::string* error) {
     Close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    // Written under a name beside it, then linked to its own name, which
+    // fails if that exists.
+    const std::string temporary = path + ".new";
+    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-        *error = Cause(path);
+        *error = Cause(temporary);
         return false;
     }
-    if (::fsync(fd_) != 0 || !SyncFolder(Parent(path))) {
+    if (!WriteAll(fd_, first.data(), first.size()) || ::fsync(fd_) != 0) {
+        *error = Cause(temporary);
+        Close();
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+    if (!linked) *error = Cause(path);
+    ::unlink(temporary.c_str());
+    if (!linked) {
+        Close();
+        return false;
+    }
+    if (!SyncFolder(Parent(path))) {
         *error = Cause(path);
         Close();
         ::unlink(path.c_str());

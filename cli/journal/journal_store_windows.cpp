@@ -91,10 +91,32 @@ bool ListJournalNames(const NativeString& folder, std::vector<NativeString>* nam
     return true;
 }
 
-bool JournalFile::Create(const NativeString& path, std::string* error) {
+bool JournalFile::Create(const NativeString& path, const std::string& first,
+                         std::string* error) {
     Close();
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Written under a name beside it, then moved to its own name, which
+    // fails if that exists.
+    const NativeString temporary = path + L".new";
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = Cause(temporary);
+        return false;
+    }
+    const bool written = WriteAll(handle, first.data(), first.size()) && FlushFileBuffers(handle);
+    if (!written) *error = Cause(temporary);
+    CloseHandle(handle);
+    if (!written) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        *error = Cause(path);
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    handle = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *error = Cause(path);
         return false;

@@ -4,13 +4,7 @@
 bool JournalWriter::Create(const NativeString& path, const JournalHeader& header,
                            std::string* error) {
     path_ = path;
-    if (!file_.Create(path, error)) return false;
-    if (!file_.Append(EncodeHeader(header), true, error)) {
-        file_.Close();
-        RemoveFile(path);
-        return false;
-    }
-    return true;
+    return file_.Create(path, EncodeHeader(header), error);
 }
 
 bool JournalWriter::Commit(const std::vector<JournalEntry>& entries, std::string* error) {
