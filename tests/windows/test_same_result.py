@@ -1,7 +1,8 @@
 """The Linux program and the Windows program, each given the whole fixture set
 by one drop and OK, leave byte-identical files; so does tarnwick-fold.exe
 walking a folder of the same files with --first-copy, and tarnwick-fold.exe --every-copy --tag
-beside tarnwick-fold with the same options, on Windows Media and on MP3 files."""
+beside tarnwick-fold with the same options, on Windows Media and on MP3 files;
+and tarnwick-fold.exe undoes its own run from its journal."""
 
 import os
 import shutil
@@ -128,6 +129,28 @@ class SameResultTest(WineCase):
                 self.assertEqual(read(os.path.join(folders[1], name)), on_linux)
                 self.assertEqual(on_linux != original, name != "footer.mp3")
                 self.assertEqual(len(on_linux), len(original))
+
+    def test_a_run_of_tarnwick_fold_exe_is_undone_from_its_journal(self):
+        if not FOLD_EXE:
+            self.skipTest("tarnwick-fold.exe not built")
+        folder = os.path.join(self.tmp, "undo")
+        paths = self.copies(folder)
+        before = {path: read(path) for path in paths}
+        journal = os.path.join(self.tmp, "run.journal")
+        fold = subprocess.run(["wine", FOLD_EXE, "-q", "--journal", wine_env.windows_path(journal),
+                               wine_env.windows_path(folder)],
+                              env=self.wine.env, capture_output=True, timeout=60)
+        self.assertEqual(fold.returncode, 0, fold.stdout + fold.stderr)
+        changed = [path for path in paths if read(path) != before[path]]
+        self.assertGreater(len(changed), 3)
+        undo = subprocess.run(["wine", FOLD_EXE, "--undo", wine_env.windows_path(journal)],
+                              env=self.wine.env, capture_output=True, timeout=60)
+        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
+        self.assertEqual(len(undo.stdout.splitlines()), len(changed), undo.stdout)
+        self.assertIn(b"undone %d, already as before 0, left 0" % len(changed), undo.stderr)
+        for path in paths:
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual(read(path), before[path])
 
 
 if __name__ == "__main__":
