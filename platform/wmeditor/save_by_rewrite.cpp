@@ -3,58 +3,10 @@
 // renamed over it.
 #include "save_by_rewrite.h"
 
-#include <memory>
-
 #include "io_failure.h"
 #include "metadata_editor.h"
 
 namespace wmeditor {
-
-namespace {
-
-// The most that one CopyRange call is asked for.
-constexpr std::uint64_t kCopyChunkBytes = 64u * 1024 * 1024;
-// The buffer of a copy that the system cannot make itself.
-constexpr std::size_t kCopyBufferBytes = 1u << 20;
-
-IoStatus CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset,
-                           FileHandle to, std::uint64_t toOffset, std::uint64_t size) {
-    const std::size_t bufferBytes =
-        size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
-    for (std::uint64_t copied = 0; copied < size;) {
-        const std::uint64_t left = size - copied;
-        const std::size_t want = left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
-        std::size_t got = 0;
-        IoStatus status = layer.ReadAt(from, fromOffset + copied, buffer.get(), want, &got);
-        if (status != IoStatus::Ok) return status;
-        if (got == 0) return IoStatus::IoError; // the file ended before its size
-        status = WriteWhole(layer, to, toOffset + copied, buffer.get(), got);
-        if (status != IoStatus::Ok) return status;
-        copied += got;
-    }
-    return IoStatus::Ok;
-}
-
-IoStatus CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
-               std::uint64_t toOffset, std::uint64_t size) {
-    std::uint64_t copied = 0;
-    while (copied < size) {
-        const std::uint64_t left = size - copied;
-        std::uint64_t done = 0;
-        const IoStatus status =
-            layer.CopyRange(from, fromOffset + copied, to, toOffset + copied,
-                            left < kCopyChunkBytes ? left : kCopyChunkBytes, &done);
-        if (status == IoStatus::Unsupported)
-            return CopyThroughBuffer(layer, from, fromOffset + copied, to, toOffset + copied, left);
-        if (status != IoStatus::Ok) return status;
-        if (done == 0) return IoStatus::IoError; // the file ended before its size
-        copied += done;
-    }
-    return IoStatus::Ok;
-}
-
-} // namespace
 
 HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
                       const std::vector<std::uint8_t>& newHeader,

@@ -1,7 +1,9 @@
-// The check before any write of a save, and the whole write.
+// The file as read, the check both saves make before they write, and the
+// whole writes and copies they make.
 #include "saved_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "asf_read.h"
 #include "io_failure.h"
@@ -46,6 +48,52 @@ IoStatus WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset,
     const IoStatus status = layer.WriteAt(handle, offset, data, size, &done);
     if (status != IoStatus::Ok) return status;
     return done == size ? IoStatus::Ok : IoStatus::NoSpace;
+}
+
+namespace {
+
+// The most that one CopyRange call is asked for.
+constexpr std::uint64_t kCopyChunkBytes = 64u * 1024 * 1024;
+// The buffer of a copy that the system cannot make itself.
+constexpr std::size_t kCopyBufferBytes = 1u << 20;
+
+IoStatus CopyThroughBuffer(FileLayer& layer, FileHandle from, std::uint64_t fromOffset,
+                           FileHandle to, std::uint64_t toOffset, std::uint64_t size) {
+    const std::size_t bufferBytes =
+        size > kCopyBufferBytes ? kCopyBufferBytes : static_cast<std::size_t>(size);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
+    for (std::uint64_t copied = 0; copied < size;) {
+        const std::uint64_t left = size - copied;
+        const std::size_t want = left > bufferBytes ? bufferBytes : static_cast<std::size_t>(left);
+        std::size_t got = 0;
+        IoStatus status = layer.ReadAt(from, fromOffset + copied, buffer.get(), want, &got);
+        if (status != IoStatus::Ok) return status;
+        if (got == 0) return IoStatus::IoError; // the file ended before its size
+        status = WriteWhole(layer, to, toOffset + copied, buffer.get(), got);
+        if (status != IoStatus::Ok) return status;
+        copied += got;
+    }
+    return IoStatus::Ok;
+}
+
+} // namespace
+
+IoStatus CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
+                   std::uint64_t toOffset, std::uint64_t size) {
+    std::uint64_t copied = 0;
+    while (copied < size) {
+        const std::uint64_t left = size - copied;
+        std::uint64_t done = 0;
+        const IoStatus status =
+            layer.CopyRange(from, fromOffset + copied, to, toOffset + copied,
+                            left < kCopyChunkBytes ? left : kCopyChunkBytes, &done);
+        if (status == IoStatus::Unsupported)
+            return CopyThroughBuffer(layer, from, fromOffset + copied, to, toOffset + copied, left);
+        if (status != IoStatus::Ok) return status;
+        if (done == 0) return IoStatus::IoError; // the file ended before its size
+        copied += done;
+    }
+    return IoStatus::Ok;
 }
 
 } // namespace wmeditor

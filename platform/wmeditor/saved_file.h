@@ -36,4 +36,10 @@ HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& fil
 IoStatus WriteWhole(FileLayer& layer, FileHandle handle, std::uint64_t offset,
                     const std::uint8_t* data, std::size_t size);
 
+// Copies `size` bytes from one open file to another: by the system where it
+// can (CopyRange), else through a buffer. A file that ends before `size` is an
+// input/output error.
+IoStatus CopyWhole(FileLayer& layer, FileHandle from, std::uint64_t fromOffset, FileHandle to,
+                   std::uint64_t toOffset, std::uint64_t size);
+
 } // namespace wmeditor
