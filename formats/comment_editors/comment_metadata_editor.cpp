@@ -14,6 +14,7 @@
 #include "asf_pending.h"
 
 #include "comment_names.h"
+#include "editor_faces.h"
 #include "comment_text.h"
 #include "flac_editor.h"
 #include "ogg_editor.h"
@@ -63,37 +64,10 @@ bool NamedOgg(const WCHAR* path) {
     return false;
 }
 
-class CommentMetadataEditor final : public IWMMetadataEditor,
-                                    public IWMHeaderInfo3,
-                                    public IWMHeaderValues,
-                                    public IWMPendingSave {
+class CommentMetadataEditor final : public wmeditor::EditorFaces {
 public:
     explicit CommentMetadataEditor(wmeditor::FileLayer& layer)
         : flac_(flac::CreateFlacEditor(layer)), ogg_(ogg::CreateOggEditor(layer)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
-            *object = static_cast<IWMMetadataEditor*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
-            *object = static_cast<IWMHeaderInfo3*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
-            *object = static_cast<IWMHeaderValues*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
-            *object = static_cast<IWMPendingSave*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
         return Guarded([&]() -> HRESULT {
@@ -322,7 +296,6 @@ private:
     std::vector<wmeditor::ByteRun> pendingRuns_; // its changed runs
     std::vector<Entry> entries_;
     WString units_;
-    ULONG references_ = 1;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <header_values.h>
 #include <pending_save.h>
 
+#include "editor_faces.h"
 #include "id3_editor.h"
 #include "id3_text.h"
 #include "tag_names.h"
@@ -37,36 +38,9 @@ bool Unreadable(Hold hold) {
            hold == Hold::UnknownFlags;
 }
 
-class Id3MetadataEditor final : public IWMMetadataEditor,
-                                public IWMHeaderInfo3,
-                                public IWMHeaderValues,
-                                public IWMPendingSave {
+class Id3MetadataEditor final : public wmeditor::EditorFaces {
 public:
     explicit Id3MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
-            *object = static_cast<IWMMetadataEditor*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
-            *object = static_cast<IWMHeaderInfo3*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
-            *object = static_cast<IWMHeaderValues*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
-            *object = static_cast<IWMPendingSave*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
         return Guarded([&]() -> HRESULT {
@@ -343,7 +317,6 @@ private:
     std::vector<std::uint8_t> pendingWritten_;
     std::vector<Entry> entries_;
     std::vector<WCHAR> units_;
-    ULONG references_ = 1;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <header_values.h>
 #include <pending_save.h>
 
+#include "editor_faces.h"
 #include "mp4_editor.h"
 #include "tag_names.h"
 
@@ -67,36 +68,9 @@ bool ItemFor(const WCHAR* name, std::uint32_t* item) {
     return true;
 }
 
-class Mp4MetadataEditor final : public IWMMetadataEditor,
-                                public IWMHeaderInfo3,
-                                public IWMHeaderValues,
-                                public IWMPendingSave {
+class Mp4MetadataEditor final : public wmeditor::EditorFaces {
 public:
     explicit Mp4MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
-            *object = static_cast<IWMMetadataEditor*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
-            *object = static_cast<IWMHeaderInfo3*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
-            *object = static_cast<IWMHeaderValues*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
-            *object = static_cast<IWMPendingSave*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
         return Guarded([&]() -> HRESULT {
@@ -271,7 +245,6 @@ private:
     Mp4Editor editor_;
     const SavePlan* plan_ = nullptr; // of the last GetPendingSave, while in place
     Text text_;
-    ULONG references_ = 1;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "asf_read.h"
 #include "asf_replace.h"
 #include "asf_types.h"
+#include "editor_faces.h"
 #include "opened_file.h"
 #include "save_by_rewrite.h"
 #include "save_in_place.h"
@@ -37,38 +38,11 @@ HRESULT Guarded(Operation operation) {
 // From Open until the file's identity is needed (the first edit that changes
 // the header's layout, or Flush with changes) or Close, the editor holds the
 // file open for reading; a clean file costs an open, a read and a close.
-class AsfEditor final : public IWMMetadataEditor,
-                        public IWMHeaderInfo3,
-                        public IWMHeaderValues,
-                        public IWMPendingSave {
+class AsfEditor final : public EditorFaces {
 public:
     explicit AsfEditor(FileLayer& layer) : layer_(layer) {
         document_.layer = &layer_;
         document_.file = &file_;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWMMetadataEditor)) {
-            *object = static_cast<IWMMetadataEditor*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderInfo) || IsEqualGUID(riid, IID_IWMHeaderInfo3)) {
-            *object = static_cast<IWMHeaderInfo3*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMHeaderValues)) {
-            *object = static_cast<IWMHeaderValues*>(this);
-        } else if (IsEqualGUID(riid, IID_IWMPendingSave)) {
-            *object = static_cast<IWMPendingSave*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
@@ -235,7 +209,6 @@ private:
     ~AsfEditor() { ForgetFile(layer_, &file_); }
 
     FileLayer& layer_;
-    ULONG references_ = 1;
     bool open_ = false;
     bool protectedFile_ = false;
     PathString path_;
