@@ -255,6 +255,13 @@ public:
         return S_OK;
     }
 
+    // Not yet described: a save that writes the file anew.
+    HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
+                                                WMED_PENDING_REWRITE* rewrite) override {
+        if (!identity || !rewrite) return E_POINTER;
+        return WMED_E_UNSUPPORTED;
+    }
+
 private:
     struct Entry {
         std::size_t field;  // in the comment list

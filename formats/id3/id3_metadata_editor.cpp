@@ -219,6 +219,13 @@ public:
         return S_OK;
     }
 
+    // The tag is always saved in place: nothing is written anew.
+    HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
+                                                WMED_PENDING_REWRITE* rewrite) override {
+        if (!identity || !rewrite) return E_POINTER;
+        return WMED_E_UNSUPPORTED;
+    }
+
 private:
     struct Entry {
         const char* frame;

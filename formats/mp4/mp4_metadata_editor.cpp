@@ -212,6 +212,13 @@ public:
         return S_OK;
     }
 
+    // Not yet described: a save that writes the file anew.
+    HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
+                                                WMED_PENDING_REWRITE* rewrite) override {
+        if (!identity || !rewrite) return E_POINTER;
+        return WMED_E_UNSUPPORTED;
+    }
+
 private:
     // The value's type and bytes at the interface: text as UTF-16 with a NUL,
     // anything else as its bytes (binary); text that is not well-formed is

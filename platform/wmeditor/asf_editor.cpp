@@ -205,6 +205,24 @@ public:
         return S_OK;
     }
 
+    // A header of another size is written anew at the start of a new file,
+    // followed by every byte after the old header.
+    HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
+                                                WMED_PENDING_REWRITE* rewrite) override {
+        if (!identity || !rewrite) return E_POINTER;
+        return Guarded([&]() -> HRESULT {
+            if (!open_) return WMED_E_NO_FILE;
+            if (!document_.Changed() || document_.current.size() == document_.saved.size())
+                return WMED_E_UNSUPPORTED;
+            const HRESULT hr = IdentifyFile(layer_, &file_, WMED_E_WRITE);
+            if (FAILED(hr)) return hr;
+            *identity = {file_.stat.device, file_.stat.inode, file_.stat.size};
+            *rewrite = {0, document_.saved.size(), document_.current.size(),
+                        document_.saved.data(), document_.current.data()};
+            return S_OK;
+        });
+    }
+
 private:
     ~AsfEditor() { ForgetFile(layer_, &file_); }
 
