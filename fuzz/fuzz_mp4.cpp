@@ -3,9 +3,12 @@
 //
 // Invariants: a file that is not saved, or whose save fails, is byte-identical;
 // a save in place keeps the length and changes no byte outside its one span;
+// a rewrite is the old file with its moov, as read, replaced by the new one;
 // a saved file reopens with as many values, each folded value reads back
 // folded and needs no second fold, every other value reads as before; nothing
 // but the file is left in its folder.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(inside ? after[i] == kept.written[i - kept.offset] : after[i] == original[i],
                        "a byte outside the span changed, or the span is not what was planned");
         }
+    }
+    if (kept.kind == mp4::SaveKind::Rewrite) {
+        // The new file is the old one with its moov, as read, replaced.
+        const auto start = static_cast<std::ptrdiff_t>(kept.offset);
+        const std::size_t end = kept.offset + kept.before.size();
+        FUZZ_CHECK(end <= original.size() &&
+                       std::equal(kept.before.begin(), kept.before.end(), original.begin() + start),
+                   "the replaced moov is not the file's");
+        Bytes expected(original.begin(), original.begin() + start);
+        expected.insert(expected.end(), kept.moov.begin(), kept.moov.end());
+        expected.insert(expected.end(), original.begin() + static_cast<std::ptrdiff_t>(end), original.end());
+        FUZZ_CHECK(after == expected, "a rewrite changed more than moov");
     }
     mp4::Mp4Editor reader;
     FUZZ_CHECK(SUCCEEDED(reader.Open(file.Path())), "a saved file does not reopen");

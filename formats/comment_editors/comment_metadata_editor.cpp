@@ -255,11 +255,25 @@ public:
         return S_OK;
     }
 
-    // Not yet described: a save that writes the file anew.
+    // A head of another size (FLAC with no room for the difference) is written
+    // at the start of a new file, followed by every byte after the old head:
+    // the run lies in the head, which holds any tag before the FLAC marker.
+    // Ogg keeps its packet's length, so its saves are always in place.
     HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
                                                 WMED_PENDING_REWRITE* rewrite) override {
         if (!identity || !rewrite) return E_POINTER;
-        return WMED_E_UNSUPPORTED;
+        return Guarded([&]() -> HRESULT {
+            if (!open_) return WMED_E_NO_FILE;
+            if (!open_->HasChanges()) return WMED_E_UNSUPPORTED;
+            const HRESULT hr = open_->PlanSave(&rewritten_);
+            if (FAILED(hr)) return hr;
+            const std::vector<std::uint8_t>& head = open_->Head();
+            if (rewritten_.size() == head.size()) return WMED_E_UNSUPPORTED;
+            const wmeditor::FileStat& stat = open_->FileState();
+            *identity = {stat.device, stat.inode, stat.size};
+            *rewrite = {0, head.size(), rewritten_.size(), head.data(), rewritten_.data()};
+            return S_OK;
+        });
     }
 
 private:
@@ -300,6 +314,7 @@ private:
     std::unique_ptr<CommentEditor> ogg_;
     CommentEditor* open_ = nullptr;
     std::vector<std::uint8_t> pending_;          // the head of the last GetPendingSave
+    std::vector<std::uint8_t> rewritten_;        // the head of the last GetPendingRewrite
     std::vector<wmeditor::ByteRun> pendingRuns_; // its changed runs
     std::vector<Entry> entries_;
     WString units_;

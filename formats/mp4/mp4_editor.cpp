@@ -298,6 +298,8 @@ HRESULT Mp4Editor::MakePlan() {
     hr = MoveChunkOffsets(&plan_.moov, moov.offset, moov.end(), change);
     if (FAILED(hr)) return hr;
     plan_.kind = SaveKind::Rewrite;
+    plan_.offset = moov.offset;
+    plan_.before.assign(moovBytes, moovBytes + moov.size);
     return S_OK;
 }
 

@@ -25,7 +25,8 @@ namespace mp4 {
 enum class SaveKind {
     Nothing, // no value changed
     InPlace, // one write of `written` at `offset`, where the file holds `before`
-    Rewrite, // a new file beside the old one, renamed over it
+    Rewrite, // a new file beside the old one, renamed over it: the old moov,
+             // `before` at `offset`, replaced with `moov`
 };
 
 struct SavePlan {

@@ -212,11 +212,23 @@ public:
         return S_OK;
     }
 
-    // Not yet described: a save that writes the file anew.
+    // A rewrite's new file holds the old one's bytes before moov, the new
+    // moov and the old bytes after moov (mdat moves by moov's change of size,
+    // and the new moov's chunk offsets say so): the run lies in moov.
     HRESULT STDMETHODCALLTYPE GetPendingRewrite(WMED_FILE_IDENTITY* identity,
                                                 WMED_PENDING_REWRITE* rewrite) override {
         if (!identity || !rewrite) return E_POINTER;
-        return WMED_E_UNSUPPORTED;
+        return Guarded([&]() -> HRESULT {
+            const SavePlan* plan = nullptr;
+            const HRESULT hr = editor_.Plan(&plan);
+            if (FAILED(hr)) return hr;
+            if (plan->kind != SaveKind::Rewrite) return WMED_E_UNSUPPORTED;
+            const wmeditor::FileStat& stat = editor_.FileState();
+            *identity = {stat.device, stat.inode, stat.size};
+            *rewrite = {plan->offset, plan->before.size(), plan->moov.size(), plan->before.data(),
+                        plan->moov.data()};
+            return S_OK;
+        });
     }
 
 private:
