@@ -236,24 +236,6 @@ HRESULT Mp4Editor::Plan(const SavePlan** plan) {
     return hr;
 }
 
-HRESULT Mp4Editor::PendingSave(wmeditor::FileStat* stat, std::uint64_t* offset, Bytes* before,
-                               Bytes* written) {
-    before->clear();
-    written->clear();
-    *offset = 0;
-    const SavePlan* plan = nullptr;
-    const HRESULT hr = Plan(&plan);
-    if (FAILED(hr)) return hr;
-    *stat = layout_.stat;
-    if (plan->kind == SaveKind::Rewrite) return WMED_E_UNSUPPORTED;
-    if (plan->kind == SaveKind::InPlace) {
-        *offset = plan->offset;
-        *before = plan->before;
-        *written = plan->written;
-    }
-    return S_OK;
-}
-
 HRESULT Mp4Editor::MakePlan() {
     plan_ = SavePlan();
     std::vector<const Bytes*> values(tree_.values.size(), nullptr);

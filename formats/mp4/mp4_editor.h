@@ -73,14 +73,6 @@ public:
     // WMED_E_LIMIT, WMED_E_DAMAGED or WMED_E_CANNOT_READ for the wider read
     // that a size change may need.
     HRESULT Plan(const SavePlan** plan);
-    // What Flush would write, for a journal kept before it, in the form of
-    // the other formats' editors: the file's state as read (the identity and
-    // size Flush checks) and the one span it writes in place (`before` as
-    // read, `written` of the same size; empty when nothing changes).
-    // WMED_E_UNSUPPORTED, with no span, for a save that rewrites the file
-    // beside itself: it is not in place. Plan's failures as they are.
-    HRESULT PendingSave(wmeditor::FileStat* stat, std::uint64_t* offset, Bytes* before,
-                        Bytes* written);
     // The file's identity and size as Open found them and the save checks them.
     const wmeditor::FileStat& FileState() const { return layout_.stat; }
 

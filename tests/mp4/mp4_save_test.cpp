@@ -10,9 +10,13 @@
 
 #include <algorithm>
 
+#include <header_values.h>
+#include <pending_save.h>
+
 #include "fault_layer.h"
 #include "metadata_editor.h"
 #include "mp4_builder.h"
+#include "mp4_metadata_editor.h"
 #include "mp4_session.h"
 
 namespace {
@@ -66,6 +70,49 @@ const SaveCase kCases[] = {
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
+// What the editor's IWMPendingSave says a fold of the title to `folded` will
+// write: its one span in place, or (for a rewrite) no span, and the size of
+// the file it checks.
+struct Described {
+    HRESULT result = E_FAIL;
+    std::uint64_t size = 0;
+    DWORD spans = 0;
+    std::uint64_t offset = 0;
+    mp4test::Bytes before, written;
+};
+
+Described DescribeFold(const std::string& path, const std::u16string& folded) {
+    Described out;
+    IWMMetadataEditor* editor = nullptr;
+    EXPECT_EQ(mp4::CreateMp4MetadataEditor(wmeditor::DefaultFileLayer(), &editor), S_OK);
+    IWMHeaderValues* values = nullptr;
+    IWMPendingSave* pending = nullptr;
+    EXPECT_EQ(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values)), S_OK);
+    EXPECT_EQ(editor->QueryInterface(IID_IWMPendingSave, reinterpret_cast<void**>(&pending)), S_OK);
+    DWORD index = 0;
+    WMED_FILE_IDENTITY identity{};
+    if (editor->Open(Wide(path).c_str()) == S_OK && values->FindValue(0, u"Title", &index) == S_OK &&
+        values->SetTextValue(index, reinterpret_cast<const BYTE*>(folded.c_str()),
+                             static_cast<DWORD>((folded.size() + 1) * 2)) == S_OK) {
+        out.result = pending->GetPendingSave(&identity, &out.spans);
+        WMED_PENDING_SPAN span{};
+        if (out.result == S_OK && out.spans == 1 && pending->GetPendingSpan(0, &span) == S_OK) {
+            out.offset = span.offset;
+            out.before.assign(span.before, span.before + span.length);
+            out.written.assign(span.written, span.written + span.length);
+        }
+        WMED_PENDING_REWRITE rewrite{};
+        if (out.result == WMED_E_UNSUPPORTED) {
+            EXPECT_EQ(pending->GetPendingRewrite(&identity, &rewrite), S_OK);
+        }
+        out.size = identity.size;
+    }
+    pending->Release();
+    values->Release();
+    editor->Release();
+    return out;
+}
+
 class SavePath : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SavePath, KeepsEverythingButTheFoldedValues) {
@@ -84,24 +131,23 @@ TEST_P(SavePath, KeepsEverythingButTheFoldedValues) {
     ASSERT_EQ(editor.Plan(&plan), S_OK);
     ASSERT_EQ(plan->kind, c.kind);
     const mp4::SavePlan kept = *plan;
-    // The journal's view of the same save.
-    wmeditor::FileStat pending;
-    std::uint64_t offset = 0;
-    mp4test::Bytes before2, written2;
-    const HRESULT pendingResult = editor.PendingSave(&pending, &offset, &before2, &written2);
+    // The journal's view of the same save, through the editor's interface.
+    const Described described = DescribeFold(path, c.title == kShort ? u"T" : u"TITLE 1");
     if (c.kind == SaveKind::InPlace) {
-        EXPECT_EQ(pendingResult, S_OK);
-        EXPECT_EQ(offset, kept.offset);
-        EXPECT_EQ(before2, kept.before);
-        EXPECT_EQ(written2, kept.written);
-        ASSERT_LE(offset + before2.size(), original.size());
-        EXPECT_TRUE(std::equal(before2.begin(), before2.end(), original.begin() + static_cast<std::ptrdiff_t>(offset)))
+        EXPECT_EQ(described.result, S_OK);
+        ASSERT_EQ(described.spans, 1u);
+        EXPECT_EQ(described.offset, kept.offset);
+        EXPECT_EQ(described.before, kept.before);
+        EXPECT_EQ(described.written, kept.written);
+        ASSERT_LE(described.offset + described.before.size(), original.size());
+        EXPECT_TRUE(std::equal(described.before.begin(), described.before.end(),
+                               original.begin() + static_cast<std::ptrdiff_t>(described.offset)))
             << "the span's old bytes are not the file's";
     } else {
-        EXPECT_EQ(pendingResult, WMED_E_UNSUPPORTED);
-        EXPECT_TRUE(written2.empty());
+        EXPECT_EQ(described.result, WMED_E_UNSUPPORTED);
+        EXPECT_EQ(described.spans, 0u);
     }
-    EXPECT_EQ(pending.size, original.size());
+    EXPECT_EQ(described.size, original.size());
     layer.Reset();
     ASSERT_EQ(editor.Flush(), S_OK);
     const mp4test::Bytes saved = ReadFile(path);
