@@ -1,6 +1,6 @@
-// Saving a header of another size: the new header and the rest of the old file
-// into a new file beside it, synced, checked against the old one once more and
-// renamed over it.
+// Saving a run of bytes of another length (an ASF header, say): the old
+// file's bytes around it and the new run into a new file beside it, synced,
+// checked against the old one once more and renamed over it.
 #include "save_by_rewrite.h"
 
 #include "io_failure.h"
@@ -8,10 +8,10 @@
 
 namespace wmeditor {
 
-HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
-                      const std::vector<std::uint8_t>& newHeader,
-                      std::vector<std::uint8_t>* readBack, FileStat* newStat) {
-    const std::vector<std::uint8_t>& old = *file.header;
+HRESULT SaveByReplacing(FileLayer& layer, const SavedFile& file, std::uint64_t offset,
+                        std::uint64_t oldLength, const std::uint8_t* data, std::size_t size,
+                        std::vector<std::uint8_t>* readBack, FileStat* newStat) {
+    if (offset > file.stat.size || oldLength > file.stat.size - offset) return E_INVALIDARG;
     FileHandle original = kNoHandle;
     HRESULT hr = OpenUnchanged(layer, file, readBack, &original);
     if (FAILED(hr)) return hr;
@@ -31,10 +31,11 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
     }
 
     status = layer.CopyPermissions(temp, file.stat);
-    if (status == IoStatus::Ok) status = WriteWhole(layer, temp, 0, newHeader.data(), newHeader.size());
+    if (status == IoStatus::Ok) status = CopyWhole(layer, original, 0, temp, 0, offset);
+    if (status == IoStatus::Ok && size > 0) status = WriteWhole(layer, temp, offset, data, size);
+    const std::uint64_t after = offset + oldLength;
     if (status == IoStatus::Ok)
-        status = CopyWhole(layer, original, old.size(), temp, newHeader.size(),
-                           file.stat.size - old.size());
+        status = CopyWhole(layer, original, after, temp, offset + size, file.stat.size - after);
     if (status == IoStatus::Ok) status = layer.Sync(temp);
     bool written = status == IoStatus::Ok;
     hr = written ? S_OK : FailureFrom(WMED_E_WRITE, status);
@@ -70,6 +71,13 @@ HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
     // The rename is the commit point: the new file stands whatever follows.
     layer.SyncDirectoryOf(target.c_str());
     return S_OK;
+}
+
+HRESULT SaveByRewrite(FileLayer& layer, const SavedFile& file,
+                      const std::vector<std::uint8_t>& newHeader,
+                      std::vector<std::uint8_t>* readBack, FileStat* newStat) {
+    return SaveByReplacing(layer, file, 0, file.header->size(), newHeader.data(), newHeader.size(),
+                           readBack, newStat);
 }
 
 } // namespace wmeditor

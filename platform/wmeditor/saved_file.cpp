@@ -21,7 +21,7 @@ HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& fil
     const std::vector<std::uint8_t>& header = *file.header;
     std::uint8_t* const again = PageAligned(readBack, header.size());
     std::size_t done = 0;
-    const IoStatus read = ReadFully(layer, handle, 0, again, header.size(), &done);
+    const IoStatus read = ReadFully(layer, handle, file.headerAt, again, header.size(), &done);
     if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
     if (done != header.size() || std::memcmp(again, header.data(), done) != 0)
         return WMED_E_CHANGED_ON_DISK;

@@ -2,7 +2,8 @@
 // of saving make before they write: the file open for writing is still that
 // file, with the same identity, size and header bytes; if not, they return
 // WMED_E_CHANGED_ON_DISK and write nothing. Nothing here knows the format:
-// `header` is whatever leading bytes the format's editor read.
+// `header` is whatever bytes the format's editor read, at `headerAt` (its
+// leading bytes, or any run of the file that the save depends on).
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,7 @@ struct SavedFile {
     const WCHAR* path;
     FileStat stat;                      // identity, size and permissions
     const std::vector<std::uint8_t>* header; // its header as read
+    std::uint64_t headerAt = 0;              // where `header` lies in the file
 };
 
 // Opens the file for writing and checks it (see CheckUnchanged); on failure
@@ -28,7 +30,7 @@ HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::
                       FileHandle* handle);
 
 // The open file is still the one the editor read: same identity, same size,
-// same header bytes.
+// the same bytes at `headerAt`.
 HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
                        std::vector<std::uint8_t>* readBack);
 
