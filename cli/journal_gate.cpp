@@ -19,14 +19,15 @@ void JournalGate::Release(const JournalEntry& committed) {
 
 HRESULT JournalGate::BeforeSave(IWMMetadataEditor* editor) {
     const HRESULT read = ReadPendingSave(editor, &entry_);
-    // A save that writes the file anew is recorded, though without spans.
-    entry_.rewritten = read == WMED_E_UNSUPPORTED;
-    if (entry_.rewritten) {
+    if (read == WMED_E_UNSUPPORTED) {
+        // A save that writes the file anew, which its editor cannot describe:
+        // recorded by name only.
+        entry_.rewritten = true;
         entry_.identity = {};
         entry_.size = 0;
     } else if (FAILED(read)) {
         return read;
-    } else if (entry_.spans.empty()) {
+    } else if (entry_.spans.empty() && !entry_.rewritten) {
         return S_OK; // the save writes nothing
     }
     LastChangeLabels(settings_, buffers_, &entry_.changes);

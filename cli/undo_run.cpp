@@ -1,18 +1,22 @@
 // The undo of a journalled run, file by file in the journal's order: a file
 // still holding exactly the bytes the run wrote (same identity, same size,
 // every span) gets the old bytes back in place, after its own journal entry
-// is on disk; a file already holding the old bytes counts as undone; any
-// other is left as it is and named. Also --runs.
+// is on disk; a file the run wrote anew and that still holds the new file's
+// size and replaced run is written anew with the old run put back; a file
+// already holding the old bytes counts as undone; any other is left as it is
+// and named. Also --runs.
 #include "undo_run.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "file_outcome.h"
 #include "journal_runs.h"
 #include "journal_store.h"
 #include "output_lines.h"
 #include "run_journal.h"
 #include "run_output.h"
+#include "undo_rewrite.h"
 
 namespace {
 
@@ -33,22 +37,73 @@ struct Checked {
     std::unique_ptr<UndoTarget> file;
     std::string problem; // why it is left as it is, if it is
     bool alreadyBefore = false;
-    JournalEntry undo;   // the undo's entry: the spans that go back
+    JournalEntry undo;   // the undo's entry: the spans or the run that go back
 };
+
+// The same bytes as `expected` at `offset`; false with *error on a failed read.
+bool Holds(UndoTarget& file, std::uint64_t offset, const std::vector<std::uint8_t>& expected,
+           bool* same, std::string* error) {
+    std::vector<std::uint8_t> now(expected.size());
+    if (!file.ReadAt(offset, now.data(), now.size(), error)) return false;
+    *same = now == expected;
+    return true;
+}
+
+// For a file that the run wrote anew: its identity changed with the rename,
+// so what is checked is its size and the replaced run. The undo's entry is a
+// rewrite too, of the run the other way round, so that it can be undone alike.
+void CheckRewritten(const JournalEntry& entry, const FileIdentity& identity, std::uint64_t size,
+                    Checked* checked) {
+    const ReplacedRun& run = *entry.replaced;
+    const std::uint64_t newSize = run.NewSize(entry.size);
+    std::string error;
+    bool same = false;
+    if (size == newSize) {
+        if (!Holds(*checked->file, run.offset, run.written, &same, &error)) {
+            checked->problem = "cannot be undone: " + error;
+            return;
+        }
+        if (same) {
+            checked->undo.path = entry.path;
+            checked->undo.identity = identity;
+            checked->undo.size = size;
+            checked->undo.rewritten = true;
+            checked->undo.replaced = ReplacedRun{run.offset, run.written, run.before};
+            for (const ChangeLabel& label : entry.changes)
+                checked->undo.changes.push_back({label.name, label.after, label.before});
+            return;
+        }
+    }
+    if (size == entry.size) {
+        if (!Holds(*checked->file, run.offset, run.before, &same, &error)) {
+            checked->problem = "cannot be undone: " + error;
+            return;
+        }
+        if (same) {
+            checked->alreadyBefore = true;
+            return;
+        }
+    }
+    checked->problem = size == newSize || size == entry.size
+                           ? "left as it is: changed since the run (its bytes are not those the run wrote)"
+                           : "left as it is: changed since the run (its size)";
+}
 
 // Opens the file and compares it with the entry, as the save's check does.
 void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
     checked->entry = &entry;
     checked->file = std::make_unique<UndoTarget>();
-    if (entry.rewritten) {
+    if (entry.rewritten && !entry.replaced) {
         checked->problem = "left as it is: the run wrote it anew (its tags needed more room), "
-                           "and the journal keeps the old bytes only of changes in place";
+                           "and this journal does not keep the bytes it replaced";
         return;
     }
     FileIdentity identity{};
     std::uint64_t size = 0;
     std::string error;
-    switch (checked->file->Open(entry.path, dryRun, &identity, &size, &error)) {
+    // A file written anew is put back by a new file, never written in place.
+    const bool readOnly = dryRun || entry.rewritten;
+    switch (checked->file->Open(entry.path, readOnly, &identity, &size, &error)) {
     case UndoTarget::Opened::Missing:
         checked->problem = "left as it is: gone since the run";
         return;
@@ -60,6 +115,13 @@ void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
         return;
     case UndoTarget::Opened::Ok:
         break;
+    }
+    if (entry.rewritten) {
+        CheckRewritten(entry, identity, size, checked);
+        // Closed now: the file is replaced by a rename, which Windows refuses
+        // over a file held open.
+        checked->file->Close();
+        return;
     }
     if (!(identity == entry.identity)) {
         checked->problem = "left as it is: another file by that name since the run (moved or replaced)";
@@ -94,6 +156,16 @@ void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
 
 // Writes the old bytes back, once more checking the bytes right before.
 bool PutBack(Checked* checked, std::string* error) {
+    const JournalEntry& undo = checked->undo;
+    if (undo.replaced) {
+        WString editorPath;
+        EditorPath(undo.path, &editorPath);
+        const HRESULT hr = PutRunBack(wmeditor::DefaultFileLayer(), editorPath.c_str(),
+                                      undo.identity, undo.size, *undo.replaced);
+        if (hr == WMED_E_CHANGED_ON_DISK) *error = "changed while being undone";
+        else if (FAILED(hr)) *error = SaveFailureReason(hr);
+        return SUCCEEDED(hr);
+    }
     for (const ChangedSpan& span : checked->undo.spans) {
         std::vector<std::uint8_t> now(span.before.size());
         if (!checked->file->ReadAt(span.offset, now.data(), now.size(), error)) return false;

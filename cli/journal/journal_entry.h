@@ -1,9 +1,12 @@
 // What the journal of a run holds for each file it changed, in no format's
-// terms: the file, and the spans of bytes its save wrote in place. Every
-// format's editor can give this (see IWMPendingSave for the ASF editor).
+// terms: the file, and the spans of bytes its save wrote in place, or the one
+// run of bytes that a save writing the file anew replaced. Every format's
+// editor can give this (see IWMPendingSave).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,40 @@ struct ChangedSpan {
     std::vector<std::uint8_t> written; // as the save writes them; as many
     bool operator==(const ChangedSpan&) const = default;
 };
+
+// The one run of bytes that a save writing the file anew replaced: the new
+// file is the old one with `before` at `offset` replaced by `written`; the
+// two may differ in length, and either may be empty. Only the bytes that
+// differ are kept (see Trimmed).
+struct ReplacedRun {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> before;  // as the old file held them
+    std::vector<std::uint8_t> written; // as the new file holds them
+    bool operator==(const ReplacedRun&) const = default;
+
+    // The run without the leading and trailing bytes that `before` and
+    // `written` have in common, its offset moved past the leading ones.
+    ReplacedRun Trimmed() const;
+    // The size of the new file, from the old one's.
+    std::uint64_t NewSize(std::uint64_t oldSize) const {
+        return oldSize - before.size() + written.size();
+    }
+};
+
+inline ReplacedRun ReplacedRun::Trimmed() const {
+    const std::size_t shorter = std::min(before.size(), written.size());
+    std::size_t lead = 0;
+    while (lead < shorter && before[lead] == written[lead]) ++lead;
+    std::size_t trail = 0;
+    while (trail < shorter - lead &&
+           before[before.size() - 1 - trail] == written[written.size() - 1 - trail])
+        ++trail;
+    ReplacedRun run;
+    run.offset = offset + lead;
+    run.before.assign(before.begin() + lead, before.end() - trail);
+    run.written.assign(written.begin() + lead, written.end() - trail);
+    return run;
+}
 
 // One changed tag, as the change line shows it (UTF-8, control characters
 // escaped): "Title", "ＴＩＴＬＥ", "TITLE".
@@ -30,18 +67,22 @@ struct ChangeLabel {
 struct JournalEntry {
     NativeString path;       // as the run named the file
     FileIdentity identity{}; // as the save checks it
-    std::uint64_t size = 0;  // the file's size, which the save keeps
+    std::uint64_t size = 0;  // the file's size, which a save in place keeps
     std::vector<ChangedSpan> spans; // in increasing offset, none touching another
     std::vector<ChangeLabel> changes;
     // The save wrote the file anew (its tags needed more room than the file
-    // gave): the entry records the change, but holds no spans to undo it.
+    // gave): no spans, and the run it replaced if the editor could say
+    // (identity and size are then the old file's); without the run, the
+    // entry records the change but cannot undo it.
     bool rewritten = false;
+    std::optional<ReplacedRun> replaced;
     bool operator==(const JournalEntry&) const = default;
 
     // True if the save that this entry records writes what `other` records
-    // (the same file, size and spans; the labels may differ).
+    // (the same file, size, spans and run; the labels may differ).
     bool SameSave(const JournalEntry& other) const {
         return path == other.path && identity == other.identity && size == other.size &&
-               spans == other.spans && rewritten == other.rewritten;
+               spans == other.spans && rewritten == other.rewritten &&
+               replaced == other.replaced;
     }
 };

@@ -18,7 +18,11 @@ constexpr std::uint32_t kSystem = 1; // paths in bytes, device and inode
 // No real entry comes near these; a larger number is damage.
 constexpr std::uint64_t kMostSpanBytes = 64u << 20;
 constexpr std::size_t kBlockFrame = 12; // magic, payload length, CRC
-constexpr std::uint32_t kRewritten = 1;  // an entry's flag
+// An entry's flags. A run replaced came after the journals of the first
+// programs, which knew only kRewritten: those still read, as rewrites that
+// cannot be undone.
+constexpr std::uint32_t kRewritten = 1;
+constexpr std::uint32_t kReplacedRun = 2; // with kRewritten; the run follows the spans
 
 void PutU32(std::string* out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
@@ -92,13 +96,20 @@ private:
     std::size_t at_ = 0;
 };
 
+// A length and that many bytes, of a replaced run.
+bool ReadRun(Reader& in, std::string_view* bytes) {
+    std::uint32_t length = 0;
+    return in.U32(&length) && length <= kMostSpanBytes && in.Take(length, bytes);
+}
+
 bool ReadEntry(Reader& in, JournalEntry* entry) {
     std::uint32_t flags = 0, count = 0;
     if (!in.Path(&entry->path) || !in.U64(&entry->identity.device) ||
         !in.U64(&entry->identity.file) || !in.U64(&entry->size) || !in.U32(&flags) ||
-        flags > kRewritten || !in.U32(&count))
+        (flags != 0 && flags != kRewritten && flags != (kRewritten | kReplacedRun)) ||
+        !in.U32(&count))
         return false;
-    entry->rewritten = flags == kRewritten;
+    entry->rewritten = (flags & kRewritten) != 0;
     // Each label takes at least 12 bytes, each span 12: a count past the bytes is damage.
     if (count > in.Left() / 12) return false;
     entry->changes.resize(count);
@@ -120,6 +131,15 @@ bool ReadEntry(Reader& in, JournalEntry* entry) {
         end = span.offset + length + 1;
         span.before.assign(before.begin(), before.end());
         span.written.assign(written.begin(), written.end());
+    }
+    if (flags & kReplacedRun) {
+        ReplacedRun& run = entry->replaced.emplace();
+        std::string_view before, written;
+        if (!in.U64(&run.offset) || !ReadRun(in, &before) || !ReadRun(in, &written) ||
+            run.offset > entry->size || before.size() > entry->size - run.offset)
+            return false;
+        run.before.assign(before.begin(), before.end());
+        run.written.assign(written.begin(), written.end());
     }
     // A save in place changed at least one span; a rewrite keeps none.
     return entry->rewritten ? entry->spans.empty() : !entry->spans.empty();
@@ -205,7 +225,7 @@ void EncodeBlock(const std::vector<JournalEntry>& entries, std::string* out) {
         PutU64(&payload, entry.identity.device);
         PutU64(&payload, entry.identity.file);
         PutU64(&payload, entry.size);
-        PutU32(&payload, entry.rewritten ? kRewritten : 0);
+        PutU32(&payload, (entry.rewritten ? kRewritten : 0) | (entry.replaced ? kReplacedRun : 0));
         PutU32(&payload, static_cast<std::uint32_t>(entry.changes.size()));
         for (const ChangeLabel& label : entry.changes) {
             PutText(&payload, label.name);
@@ -218,6 +238,11 @@ void EncodeBlock(const std::vector<JournalEntry>& entries, std::string* out) {
             PutU32(&payload, static_cast<std::uint32_t>(span.before.size()));
             payload.append(reinterpret_cast<const char*>(span.before.data()), span.before.size());
             payload.append(reinterpret_cast<const char*>(span.written.data()), span.written.size());
+        }
+        if (entry.replaced) {
+            PutU64(&payload, entry.replaced->offset);
+            PutBytes(&payload, entry.replaced->before.data(), entry.replaced->before.size());
+            PutBytes(&payload, entry.replaced->written.data(), entry.replaced->written.size());
         }
     }
     AppendFramed(payload, out);

@@ -3,7 +3,10 @@
 // with a length and a CRC-32 of its own, then an end block once the run is
 // over. A block is appended whole and made durable before any of its files is
 // saved, so after a crash only the last block can be cut short: that one is
-// no loss (none of its saves had begun) and is told apart from damage.
+// no loss (none of its saves had begun) and is told apart from damage. An
+// entry holds the file (path, identity, size), flags, the change labels, the
+// spans of a save in place and, for a save that wrote the file anew, the run
+// of bytes it replaced.
 #pragma once
 
 #include <cstdint>

@@ -165,13 +165,13 @@ class FoldTool(unittest.TestCase):
         self.assertEqual(C.mutagen_tags(path)["title"], ["X"])
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
         self.assertEqual(os.listdir(self.tmp), ["tight.flac"])
-        # The journal records the rewrite, but keeps no old bytes of it: an
-        # undo names the file and leaves it.
+        # The journal records the rewrite, but its editor does not yet say
+        # which bytes it replaced: an undo names the file and leaves it.
         folded = open(path, "rb").read()
         code, out, err = self.fold("--undo")
         self.assertEqual((code, out), (1, ""), err)
         self.assertIn("tight.flac: left as it is: the run wrote it anew (its tags needed more "
-                      "room), and the journal keeps the old bytes only of changes in place", err)
+                      "room), and this journal does not keep the bytes it replaced", err)
         self.assertEqual(open(path, "rb").read(), folded)
 
 

@@ -1,7 +1,8 @@
 """The editor's Windows file layer under Wine, driven by win_edit.exe (the
 editor called directly) and tarnwick-fold.exe: a save that must rewrite the
-file and replace it, one that fits the padding, and an in-place fold of a file
-over 4 GiB. Paths carry Japanese characters and blanks."""
+file and replace it, its undo from a journal (and the undo's undo), one that
+fits the padding, and an in-place fold of a file over 4 GiB. Paths carry
+Japanese characters and blanks."""
 
 import os
 import subprocess
@@ -42,6 +43,33 @@ class WineFileLayerTest(WineCase):
         self.assertGreater(os.path.getsize(path), old_size)
         self.assertMediaKept(path, name)
         self.assertEqual(os.listdir(self.tmp), ["書き換え テスト.wma"])  # no temporary file left
+
+    def test_a_rewrite_is_undone_from_its_journal(self):
+        name = "ffmpeg_fullwidth.wma"  # no padding: the save writes the file anew
+        path = self.copy(name, "元に戻す テスト.wma")
+        original = read(path)
+        journal = os.path.join(self.tmp, "run.journal")
+        undo_journal = os.path.join(self.tmp, "undo.journal")
+        code, output = self.edit_journalled(journal, path, "Title", LONGER_TITLE)
+        self.assertEqual(code, 0, output)
+        rewritten = read(path)
+        self.assertGreater(len(rewritten), len(original))
+        # The file is replaced by a rename while no handle holds it open.
+        code, output = self.run_exe(FOLD_EXE, "--undo", wine_env.windows_path(journal),
+                                    "--journal", wine_env.windows_path(undo_journal))
+        self.assertEqual(code, 0, output)
+        self.assertIn(b"undone 1, already as before 0, left 0", output)
+        self.assertEqual(read(path), original)
+        code, output = self.run_exe(FOLD_EXE, "--undo", wine_env.windows_path(undo_journal),
+                                    "--no-journal")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(read(path), rewritten)
+        self.assertEqual(sorted(n for n in os.listdir(self.tmp) if not n.endswith(".undone")),
+                         ["run.journal", "undo.journal", "元に戻す テスト.wma"])
+
+    def edit_journalled(self, journal, path, *pairs):
+        return self.run_exe(WIN_EDIT, "--journal", wine_env.windows_path(journal),
+                            wine_env.windows_path(path), *pairs)
 
     def test_padding_takes_the_growth(self):
         name = "windows_style.wma"  # a Padding Object in the Header Extension
