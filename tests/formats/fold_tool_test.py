@@ -156,6 +156,7 @@ class FoldTool(unittest.TestCase):
         C.without_flac_padding(tag)(path)
         os.chmod(path, 0o640)
         size = os.path.getsize(path)
+        original = open(path, "rb").read()
         samples = C.decoded_md5(path)[0]
         code, out, err = self.fold("tight.flac")
         self.assertEqual(code, 0, err)
@@ -165,13 +166,21 @@ class FoldTool(unittest.TestCase):
         self.assertEqual(C.mutagen_tags(path)["title"], ["X"])
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
         self.assertEqual(os.listdir(self.tmp), ["tight.flac"])
-        # The journal records the rewrite, but its editor does not yet say
-        # which bytes it replaced: an undo names the file and leaves it.
+        # The journal keeps the run the rewrite replaced: an undo writes the
+        # file anew once more, byte for byte the old one, and its own undo
+        # gives the folded file back.
         folded = open(path, "rb").read()
-        code, out, err = self.fold("--undo")
-        self.assertEqual((code, out), (1, ""), err)
-        self.assertIn("tight.flac: left as it is: the run wrote it anew (its tags needed more "
-                      "room), and this journal does not keep the bytes it replaced", err)
+        journals = tempfile.mkdtemp(prefix="tarnwick-fold-undo-")
+        self.addCleanup(shutil.rmtree, journals, True)
+        undo_journal = os.path.join(journals, "undo.journal")
+        code, out, err = self.fold("--undo", "--journal", undo_journal)
+        self.assertEqual((code, out), (0, "tight.flac\tTitle: X → Ｘ\n"), err)
+        self.assertIn("undone 1, already as before 0, left 0", err)
+        self.assertEqual(open(path, "rb").read(), original)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        self.assertEqual(os.listdir(self.tmp), ["tight.flac"])
+        code, out, err = self.fold("--undo", undo_journal)
+        self.assertEqual(code, 0, err)
         self.assertEqual(open(path, "rb").read(), folded)
 
 

@@ -100,7 +100,7 @@ class FoldToolM4aTest(unittest.TestCase):
             self.assertIn("\tAuthor: %s → %s" % (real.ARTIST, real.fold(real.ARTIST)), out)
             self.assertEqual(MP4(self.path("b.m4a")).tags["\xa9ART"], [real.fold(real.ARTIST)], tag)
 
-    def test_undo_gives_back_every_byte_of_a_save_in_place(self):
+    def test_undo_gives_back_every_byte_of_a_save_in_place_and_of_a_rewrite(self):
         # Its own journals, so that --undo takes this run's.
         os.environ["XDG_STATE_HOME"] = os.path.join(self.tmp, "state")
         self.addCleanup(os.environ.pop, "XDG_STATE_HOME")
@@ -114,13 +114,16 @@ class FoldToolM4aTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(len(out.splitlines()), 4)
         saved = real.read(self.path("d short.m4a"))
+        self.assertEqual(len(saved), len(before["d short.m4a"]) - 2)
         code, out, err = fold_tool("--undo")
-        self.assertEqual(code, 1, err)  # a file was left
-        for name in names[:3]:
+        self.assertEqual(code, 0, err)
+        for name in names:
             self.assertEqual(real.read(self.path(name)), before[name], name)
-        self.assertIn("d short.m4a: left as it is: the run wrote it anew", err)
+        self.assertIn("undone 4, already as before 0, left 0", err)
+        # The undo's undo writes the rewritten file again.
+        code, out, err = fold_tool("--undo")
+        self.assertEqual(code, 0, err)
         self.assertEqual(real.read(self.path("d short.m4a")), saved)
-        self.assertIn("undone 3", err)
 
     def test_a_fragmented_file_with_no_room_is_left_with_the_reason(self):
         path = self.path("frag.m4a")
