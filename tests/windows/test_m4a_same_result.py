@@ -2,7 +2,8 @@
 in the same M4A files: each save path of the MP4 editor (a free atom grown, a
 new one added, the top-level free atom beside moov, a rewrite with and
 without the chunk offsets moved), on files made by ffmpeg, mutagen and
-kid3-cli."""
+kid3-cli; and tarnwick-fold.exe --undo gives back every byte of each, the
+files it wrote anew too."""
 
 import os
 import shutil
@@ -35,7 +36,9 @@ class M4aSameResultTest(WineCase):
             folders.append(folder)
         linux = subprocess.run([LINUX_FOLD, "--every-copy", folders[0]], capture_output=True,
                                timeout=120)
-        windows = subprocess.run(["wine", FOLD_EXE, "--every-copy", wine_env.windows_path(folders[1])],
+        journal = os.path.join(self.tmp, "run.journal")
+        windows = subprocess.run(["wine", FOLD_EXE, "--every-copy", "--journal",
+                                  wine_env.windows_path(journal), wine_env.windows_path(folders[1])],
                                  env=self.wine.env, capture_output=True, timeout=120)
         for done in (linux, windows):
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -46,6 +49,16 @@ class M4aSameResultTest(WineCase):
                 on_linux = read(os.path.join(folders[0], name))
                 self.assertNotEqual(on_linux, read(os.path.join(made, name)))
                 self.assertEqual(read(os.path.join(folders[1], name)), on_linux)
+        self.assertEqual(sorted(os.listdir(folders[1])), names)
+
+        undo = subprocess.run(["wine", FOLD_EXE, "--undo", wine_env.windows_path(journal),
+                               "--journal", wine_env.windows_path(journal + ".undo")],
+                              env=self.wine.env, capture_output=True, timeout=120)
+        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
+        self.assertIn(b"undone %d, already as before 0, left 0" % len(names), undo.stderr)
+        for name in names:
+            with self.subTest(name, undone=True):
+                self.assertEqual(read(os.path.join(folders[1], name)), read(os.path.join(made, name)))
         self.assertEqual(sorted(os.listdir(folders[1])), names)
 
 
