@@ -122,17 +122,18 @@ private:
 
 void FindOtherCopiesToFold(IWMHeaderValues* values, const CopySelection& firstCopies,
                            std::vector<OtherCopy>* found) {
-    std::vector<DWORD> firsts;
-    for (const WString& name : firstCopies.names) {
+    // Asked of every file the dialog's rules fold: the buffers are kept from
+    // one file to the next.
+    thread_local std::vector<DWORD> firsts;
+    thread_local std::vector<WCHAR> name(64);
+    thread_local std::vector<WCHAR> value;
+    firsts.clear();
+    for (const WString& wanted : firstCopies.names) {
         DWORD index = 0;
-        if (SUCCEEDED(values->FindValue(0, name.c_str(), &index))) firsts.push_back(index);
+        if (SUCCEEDED(values->FindValue(0, wanted.c_str(), &index))) firsts.push_back(index);
     }
-    CopySelection every = firstCopies;
-    every.everyCopy = true;
     DWORD count = 0;
     if (FAILED(values->GetValueCount(&count))) return;
-    std::vector<WCHAR> name(64);
-    std::vector<WCHAR> value;
     for (DWORD index = 0; index < count; ++index) {
         if (std::find(firsts.begin(), firsts.end(), index) != firsts.end()) continue;
         WMED_VALUE_PLACE place{};
@@ -146,7 +147,7 @@ void FindOtherCopiesToFold(IWMHeaderValues* values, const CopySelection& firstCo
             hr = values->GetValue(index, &place, name.data(), &units, &type, nullptr, &length);
         }
         if (FAILED(hr) || type != WMT_TYPE_STRING || length < 2 ||
-            !every.Matches(name.data(), units))
+            !firstCopies.MatchesAnyCopy(name.data(), units))
             continue;
         value.assign((length + 1) / 2 + 1, 0);
         DWORD read = length;

@@ -44,7 +44,10 @@ bool IsOneOf(const std::vector<WString>& names, const WCHAR* name, std::size_t u
 } // namespace
 
 bool CopySelection::Matches(const WCHAR* name, std::size_t units) const {
-    if (!everyCopy) return IsOneOf(names, name, units, false);
+    return everyCopy ? MatchesAnyCopy(name, units) : IsOneOf(names, name, units, false);
+}
+
+bool CopySelection::MatchesAnyCopy(const WCHAR* name, std::size_t units) const {
     std::size_t firstNul = 0;
     while (firstNul < units && name[firstNul] != 0) ++firstNul;
     if (firstNul == units) return IsOneOf(names, name, units, true);

@@ -17,6 +17,8 @@ struct CopySelection {
     // it, ignoring ASCII letter case: up to its first NUL (ffprobe, TagLib),
     // or without its leading NULs (mutagen). ARCHITECTURE.md has the rule.
     bool Matches(const WCHAR* name, std::size_t units) const;
+    // The same by the --every-copy rule, whatever everyCopy says.
+    bool MatchesAnyCopy(const WCHAR* name, std::size_t units) const;
 };
 
 // True if the `units` units of `a` and `b` are equal, ignoring ASCII letter case.

@@ -3,6 +3,7 @@
 // decides), and the one that opens the file serves it until Close.
 #include "format_editor.h"
 
+#include <cstring>
 #include <new>
 
 #include "asf_editor.h"
@@ -13,23 +14,32 @@
 
 namespace {
 
-// True if the NUL-terminated path ends in one of `extensions` (".mp3", ...,
-// lowercase), in any letter case.
-bool NamedAs(LPCWSTR path, std::initializer_list<const char*> extensions) {
-    std::size_t length = 0;
-    while (path[length] != 0) ++length;
-    const auto lower = [](WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; };
-    for (const char* extension : extensions) {
-        std::size_t size = 0;
-        while (extension[size] != 0) ++size;
-        if (length < size) continue;
-        const WCHAR* end = path + length - size;
-        std::size_t i = 0;
-        while (i < size && lower(end[i]) == static_cast<WCHAR>(extension[i])) ++i;
-        if (i == size) return true;
+// The NUL-terminated path's extension (".mp3", ...) in lowercase ASCII;
+// empty when the path has no dot in its last 7 units, or a unit past it is
+// not ASCII. Only short extensions are asked for.
+struct Extension {
+    char text[8] = {};
+    explicit Extension(LPCWSTR path) {
+        std::size_t length = 0;
+        while (path[length] != 0) ++length;
+        std::size_t dot = length;
+        while (dot > 0 && length - dot < sizeof text - 1 && path[dot - 1] != '.') --dot;
+        if (dot == 0 || path[dot - 1] != '.') return;
+        for (std::size_t from = dot - 1, i = 0; from < length; ++from, ++i) {
+            const WCHAR c = path[from];
+            if (c >= 0x80) {
+                text[0] = 0;
+                return;
+            }
+            text[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
     }
-    return false;
-}
+    bool IsOneOf(std::initializer_list<const char*> extensions) const {
+        for (const char* extension : extensions)
+            if (std::strcmp(text, extension) == 0) return true;
+        return false;
+    }
+};
 
 // The formats in the order they are tried when the name suggests none. The
 // FLAC and Ogg editor comes before the ID3v2 one: a FLAC file may begin with
@@ -37,9 +47,10 @@ bool NamedAs(LPCWSTR path, std::initializer_list<const char*> extensions) {
 enum Format { kAsf, kComments, kId3, kMp4, kFormats };
 
 Format SuggestedBy(LPCWSTR path) {
-    if (NamedAs(path, {".mp3"})) return kId3;
-    if (NamedAs(path, {".flac", ".ogg", ".oga", ".opus"})) return kComments;
-    if (NamedAs(path, {".m4a", ".m4b", ".mp4"})) return kMp4;
+    const Extension extension(path);
+    if (extension.IsOneOf({".mp3"})) return kId3;
+    if (extension.IsOneOf({".flac", ".ogg", ".oga", ".opus"})) return kComments;
+    if (extension.IsOneOf({".m4a", ".m4b", ".mp4"})) return kMp4;
     return kAsf;
 }
 

@@ -1,6 +1,7 @@
 // IWMHeaderValues' reads: every value of the header by its index.
 #include "asf_header_values.h"
 
+#include <bit>
 #include <cstring>
 
 #include "asf_bytes.h"
@@ -54,9 +55,14 @@ HRESULT CopyName(const StoredName& stored, WCHAR* name, DWORD* nameUnits) {
     *nameUnits = stored.units;
     if (!name) return S_OK;
     if (room < stored.units + 1) return WMED_E_BUFFER_TOO_SMALL;
-    for (DWORD i = 0; i < stored.units; ++i)
-        name[i] = static_cast<WCHAR>(stored.at ? LoadU16(stored.at + 2 * i)
-                                               : static_cast<unsigned char>(stored.ascii[i]));
+    if (!stored.at) {
+        for (DWORD i = 0; i < stored.units; ++i)
+            name[i] = static_cast<WCHAR>(static_cast<unsigned char>(stored.ascii[i]));
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(name, stored.at, stored.units * sizeof(WCHAR)); // stored little-endian
+    } else {
+        for (DWORD i = 0; i < stored.units; ++i) name[i] = static_cast<WCHAR>(LoadU16(stored.at + 2 * i));
+    }
     name[stored.units] = 0;
     return S_OK;
 }
