@@ -2,7 +2,8 @@
 and kid3-cli, beside a Windows Media file, in a folder walk: the content
 decides the format whatever the name, a dry run says what a run does and
 writes nothing, --tag and --first-copy, a FLAC file with no room rewritten
-beside itself, and a second run that finds everything clean. Afterwards
+beside itself, --undo giving back every byte (of that file too), and a second
+run that finds everything clean. Afterwards
 mutagen reads the folded values, every other tag is unchanged, the audio
 decodes to the same samples and the size is the same wherever the file had
 room."""
@@ -131,9 +132,17 @@ class FoldTool(unittest.TestCase):
                 self.assertEqual(C.mutagen_tags(path)["title"], ["ONE", "TWO"])
 
     def test_an_undo_gives_back_every_byte(self):
-        # The journal keeps each save's spans as the file held them: an undo
-        # writes them back, page CRCs and moved FLAC blocks included.
+        # The journal keeps each save's spans as the file held them, and the
+        # head that a rewrite replaced: an undo writes them back, page CRCs,
+        # moved FLAC blocks and a FLAC file written anew included.
         names = [n for n in self.library() if "notes" not in n and "clean" not in n]
+        def tag(path):
+            C.encode(path)
+            audio = FLAC(path)
+            audio["title"] = "Ｘ"
+            audio.save()
+        C.without_flac_padding(tag)(self.path("lib", "sub", "10 tight.flac"))
+        names.append(os.path.join("lib", "sub", "10 tight.flac"))
         before = {n: open(self.path(n), "rb").read() for n in names}
         env = dict(os.environ, XDG_STATE_HOME=self.path("state"))
         done = subprocess.run([FOLD, "-j", "4", "lib"], capture_output=True, timeout=120,
@@ -177,6 +186,10 @@ class FoldTool(unittest.TestCase):
         self.assertEqual((code, out), (0, "tight.flac\tTitle: X → Ｘ\n"), err)
         self.assertIn("undone 1, already as before 0, left 0", err)
         self.assertEqual(open(path, "rb").read(), original)
+        self.assertEqual(C.mutagen_tags(path)["title"], ["Ｘ"])
+        probe = C.run("ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "flat", path)
+        self.assertIn('format.tags.title="Ｘ"'.lower(), probe.lower())
+        self.assertEqual(C.decoded_md5(path)[0], samples)
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
         self.assertEqual(os.listdir(self.tmp), ["tight.flac"])
         code, out, err = self.fold("--undo", undo_journal)

@@ -107,23 +107,35 @@ class FoldToolM4aTest(unittest.TestCase):
         real.ffmpeg_file(self.path("a.m4a"), real.FULL_TAGS)
         real.mutagen_file(self.path("b.m4a"))
         real.kid3_file(self.path("c.m4a"))
-        real.ffmpeg_file(self.path("d short.m4a"), {"title": real.SHORT})  # rewritten
-        names = ("a.m4a", "b.m4a", "c.m4a", "d short.m4a")
+        # Rewritten: moov last; moov first, the media moved and its chunk
+        # offsets with it; the same with 64-bit offsets.
+        real.ffmpeg_file(self.path("d short.m4a"), {"title": real.SHORT})
+        fast = os.path.join(self.tmp, "fast.m4a")
+        real.ffmpeg_file(fast, {"title": real.SHORT}, faststart=True)
+        real.without_free_after_moov(fast, self.path("e first.m4a"))
+        real.with_co64(self.path("e first.m4a"), self.path("f co64.m4a"))
+        names = ("a.m4a", "b.m4a", "c.m4a", "d short.m4a", "e first.m4a", "f co64.m4a")
+        rewritten = names[3:]
         before = {name: real.read(self.path(name)) for name in names}
         code, out, err = fold_tool(self.lib)
         self.assertEqual(code, 0, err)
-        self.assertEqual(len(out.splitlines()), 4)
-        saved = real.read(self.path("d short.m4a"))
-        self.assertEqual(len(saved), len(before["d short.m4a"]) - 2)
+        self.assertEqual(len(out.splitlines()), 6)
+        saved = {name: real.read(self.path(name)) for name in rewritten}
+        for name in rewritten:
+            self.assertEqual(len(saved[name]), len(before[name]) - 2, name)
         code, out, err = fold_tool("--undo")
         self.assertEqual(code, 0, err)
         for name in names:
             self.assertEqual(real.read(self.path(name)), before[name], name)
-        self.assertIn("undone 4, already as before 0, left 0", err)
-        # The undo's undo writes the rewritten file again.
+        self.assertIn("undone 6, already as before 0, left 0", err)
+        for name in rewritten:
+            self.assertEqual(MP4(self.path(name)).tags["\xa9nam"], [real.SHORT], name)
+            self.assertEqual(real.probe_tags(self.path(name))["title"], real.SHORT, name)
+        # The undo's undo writes the rewritten files again.
         code, out, err = fold_tool("--undo")
         self.assertEqual(code, 0, err)
-        self.assertEqual(real.read(self.path("d short.m4a")), saved)
+        for name in rewritten:
+            self.assertEqual(real.read(self.path(name)), saved[name], name)
 
     def test_a_fragmented_file_with_no_room_is_left_with_the_reason(self):
         path = self.path("frag.m4a")
