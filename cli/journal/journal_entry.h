@@ -20,38 +20,49 @@ struct ChangedSpan {
     bool operator==(const ChangedSpan&) const = default;
 };
 
+// The most bytes a journal keeps of one span, or of either side of a run; a
+// larger number in a journal is damage.
+inline constexpr std::uint64_t kMostJournalledBytes = 64u << 20;
+
 // The one run of bytes that a save writing the file anew replaced: the new
 // file is the old one with `before` at `offset` replaced by `written`; the
 // two may differ in length, and either may be empty. Only the bytes that
-// differ are kept (see Trimmed).
+// differ are kept (see TrimmedOf).
 struct ReplacedRun {
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> before;  // as the old file held them
     std::vector<std::uint8_t> written; // as the new file holds them
     bool operator==(const ReplacedRun&) const = default;
 
-    // The run without the leading and trailing bytes that `before` and
-    // `written` have in common, its offset moved past the leading ones.
-    ReplacedRun Trimmed() const;
+    // *run is the run of `before` replaced by `written` at `offset`, without
+    // the leading and trailing bytes they have in common, its offset moved
+    // past the leading ones; only what is kept is copied. False, with nothing
+    // copied, if a side is then larger than kMostJournalledBytes.
+    static bool TrimmedOf(std::uint64_t offset, const std::uint8_t* before, std::size_t beforeSize,
+                          const std::uint8_t* written, std::size_t writtenSize, ReplacedRun* run);
     // The size of the new file, from the old one's.
     std::uint64_t NewSize(std::uint64_t oldSize) const {
         return oldSize - before.size() + written.size();
     }
 };
 
-inline ReplacedRun ReplacedRun::Trimmed() const {
-    const std::size_t shorter = std::min(before.size(), written.size());
+inline bool ReplacedRun::TrimmedOf(std::uint64_t offset, const std::uint8_t* before,
+                                   std::size_t beforeSize, const std::uint8_t* written,
+                                   std::size_t writtenSize, ReplacedRun* run) {
+    const std::size_t shorter = std::min(beforeSize, writtenSize);
     std::size_t lead = 0;
     while (lead < shorter && before[lead] == written[lead]) ++lead;
     std::size_t trail = 0;
     while (trail < shorter - lead &&
-           before[before.size() - 1 - trail] == written[written.size() - 1 - trail])
+           before[beforeSize - 1 - trail] == written[writtenSize - 1 - trail])
         ++trail;
-    ReplacedRun run;
-    run.offset = offset + lead;
-    run.before.assign(before.begin() + lead, before.end() - trail);
-    run.written.assign(written.begin() + lead, written.end() - trail);
-    return run;
+    if (beforeSize - lead - trail > kMostJournalledBytes ||
+        writtenSize - lead - trail > kMostJournalledBytes)
+        return false;
+    run->offset = offset + lead;
+    run->before.assign(before + lead, before + beforeSize - trail);
+    run->written.assign(written + lead, written + writtenSize - trail);
+    return true;
 }
 
 // One changed tag, as the change line shows it (UTF-8, control characters

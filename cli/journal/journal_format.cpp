@@ -15,8 +15,8 @@ constexpr std::uint32_t kSystem = 2; // paths in UTF-16LE, identities of NTFS
 #else
 constexpr std::uint32_t kSystem = 1; // paths in bytes, device and inode
 #endif
-// No real entry comes near these; a larger number is damage.
-constexpr std::uint64_t kMostSpanBytes = 64u << 20;
+// No real entry comes near this; a larger number is damage.
+constexpr std::uint64_t kMostSpanBytes = kMostJournalledBytes;
 constexpr std::size_t kBlockFrame = 12; // magic, payload length, CRC
 // An entry's flags. A run replaced came after the journals of the first
 // programs, which knew only kRewritten: those still read, as rewrites that

@@ -1,6 +1,9 @@
 // Reading IWMPendingSave into a journal entry.
 #include "pending_save_reader.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "pending_save.h"
 
 namespace {
@@ -33,14 +36,17 @@ HRESULT ReadRewrite(IWMPendingSave* pending, JournalEntry* entry) {
     // A run that does not lie inside the file is no account of a save.
     if (rewrite.offset > identity.size || rewrite.beforeLength > identity.size - rewrite.offset)
         return E_FAIL;
+    // A run too large for a journal is recorded as a rewrite by name only.
+    if (rewrite.beforeLength > SIZE_MAX || rewrite.writtenLength > SIZE_MAX)
+        return WMED_E_UNSUPPORTED;
+    ReplacedRun run;
+    if (!ReplacedRun::TrimmedOf(rewrite.offset, rewrite.before, rewrite.beforeLength,
+                                rewrite.written, rewrite.writtenLength, &run))
+        return WMED_E_UNSUPPORTED;
     entry->identity = {identity.device, identity.file};
     entry->size = identity.size;
     entry->rewritten = true;
-    ReplacedRun whole;
-    whole.offset = rewrite.offset;
-    whole.before.assign(rewrite.before, rewrite.before + rewrite.beforeLength);
-    whole.written.assign(rewrite.written, rewrite.written + rewrite.writtenLength);
-    entry->replaced = whole.Trimmed();
+    entry->replaced = std::move(run);
     return S_OK;
 }
 

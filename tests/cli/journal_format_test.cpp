@@ -263,7 +263,10 @@ TEST(JournalFormatTest, ARunKeepsOnlyTheBytesThatDiffer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.run.Trimmed(), c.trimmed);
+        ReplacedRun trimmed;
+        ASSERT_TRUE(ReplacedRun::TrimmedOf(c.run.offset, c.run.before.data(), c.run.before.size(),
+                                           c.run.written.data(), c.run.written.size(), &trimmed));
+        EXPECT_EQ(trimmed, c.trimmed);
         EXPECT_EQ(c.trimmed.NewSize(100), 100 - c.run.before.size() + c.run.written.size());
     }
 }

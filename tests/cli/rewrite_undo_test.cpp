@@ -158,7 +158,6 @@ TEST(RewriteUndo, TheGateJournalsTheRunThatTheRewriteReplaces) {
     ASSERT_FALSE(run.written.empty());
     EXPECT_NE(run.before.front(), run.written.front());
     EXPECT_NE(run.before.back(), run.written.back());
-    EXPECT_EQ(run, run.Trimmed());
     // The journal holds it as the gate took it: the held save went on as
     // committed, with no second entry.
     const JournalContents journal = ReadJournalAt(file.journal);
