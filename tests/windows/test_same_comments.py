@@ -2,7 +2,8 @@
 folder of the same FLAC, Ogg Vorbis and Opus files (ffmpeg's, mutagen's with
 and without padding, and a FLAC file with no room, which both write again
 beside itself through their own file layer), leave byte-identical files and
-print the same change lines."""
+print the same change lines; and tarnwick-fold.exe --undo gives back every
+byte of each, the file it wrote anew too."""
 
 import os
 import shutil
@@ -78,8 +79,9 @@ class SameCommentResults(WineCase):
         before = {name: open(os.path.join(linux, name), "rb").read() for name in names}
         on_linux = subprocess.run([LINUX_FOLD, "-j", "1", "--tag", "ARTIST", "linux"],
                                   capture_output=True, timeout=60, cwd=self.tmp)
-        on_windows = subprocess.run(["wine", FOLD_EXE, "-j", "1", "--tag", "ARTIST",
-                                     wine_env.windows_path(windows)],
+        journal = os.path.join(self.tmp, "run.journal")
+        on_windows = subprocess.run(["wine", FOLD_EXE, "-j", "1", "--tag", "ARTIST", "--journal",
+                                     wine_env.windows_path(journal), wine_env.windows_path(windows)],
                                     env=self.wine.env, capture_output=True, timeout=120)
         for done in (on_linux, on_windows):
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -96,6 +98,16 @@ class SameCommentResults(WineCase):
         self.assertEqual(sorted(os.listdir(windows)), names)  # nothing left beside them
         self.assertEqual(os.path.getsize(os.path.join(windows, "tight.flac")),
                          len(before["tight.flac"]) - 2)
+
+        undo = subprocess.run(["wine", FOLD_EXE, "--undo", wine_env.windows_path(journal),
+                               "--journal", wine_env.windows_path(journal + ".undo")],
+                              env=self.wine.env, capture_output=True, timeout=120)
+        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
+        self.assertIn(b"undone %d, already as before 0, left 0" % len(names), undo.stderr)
+        for name in names:
+            with self.subTest(name, undone=True):
+                self.assertEqual(open(os.path.join(windows, name), "rb").read(), before[name])
+        self.assertEqual(sorted(os.listdir(windows)), names)
 
 
 if __name__ == "__main__":
