@@ -55,7 +55,7 @@ JournalContents ReadJournalAt(const fs::path& path) {
 
 // A file with no room in its header, and its title made longer through the
 // journal's gate, as a run holds and then releases a save: the save writes
-// the file anew.
+// the file anew (unless `flush` is false: a run killed before its save).
 struct RewrittenFile {
     TempFolder folder;
     fs::path path = folder.File("song.wma");
@@ -64,7 +64,7 @@ struct RewrittenFile {
     Bytes rewritten;
     JournalEntry entry;
 
-    RewrittenFile() {
+    explicit RewrittenFile(bool flush = true) {
         WriteFile(path, original);
         ::chmod(path.c_str(), 0640);
         JournalWriter writer;
@@ -82,7 +82,9 @@ struct RewrittenFile {
         EXPECT_TRUE(writer.Commit({entry}, &error)) << error;
         gate.Release(entry);
         EXPECT_EQ(gate.BeforeSave(h.editor), S_OK);
-        EXPECT_EQ(h.Flush(), S_OK);
+        if (flush) {
+            EXPECT_EQ(h.Flush(), S_OK);
+        }
         h.Close();
         EXPECT_TRUE(writer.Finish(&error)) << error;
         rewritten = ReadFile(path);
@@ -236,6 +238,18 @@ TEST(RewriteUndo, AnUndoPutsTheOldFileBackAndCanItselfBeUndone) {
     EXPECT_NE(ran.err.find("undone 0, already as before 1, left 0"), std::string::npos) << ran.err;
     EXPECT_EQ(IdentityOf(file.path), undone); // not written again
     EXPECT_EQ(Strays(folder), std::vector<std::string>{});
+}
+
+TEST(RewriteUndo, ARewriteThatNeverReachedTheDiskCountsAsUndone) {
+    RewrittenFile file(false);
+    ASSERT_EQ(file.rewritten, file.original);
+    const FileIdentity identity = IdentityOf(file.path);
+    const Ran ran = Fold(file.folder, {"--undo", file.journal.string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find("undone 0, already as before 1, left 0"), std::string::npos) << ran.err;
+    EXPECT_EQ(ReadFile(file.path), file.original);
+    EXPECT_EQ(IdentityOf(file.path), identity);
 }
 
 TEST(RewriteUndo, AFileChangedSinceTheRunIsLeftAndNamed) {
