@@ -32,6 +32,9 @@ constexpr std::size_t kRingPerWorker = 256;
 // The most files a worker takes at a time when it keeps the journal: its
 // entries are one commit and one sync (a few milliseconds on a disk).
 constexpr std::size_t kMostTakenJournalled = 256;
+// And the most bytes their entries hold before they are committed: a range
+// of files written anew (each entry may hold a large run) is committed in parts.
+constexpr std::size_t kMostHeldJournalledBytes = 32u << 20;
 constexpr std::size_t kSmallestRing = 4096;
 // The walk hands on its files this many at a time, and at the end of each folder.
 constexpr unsigned kPublishEvery = 16;
@@ -125,42 +128,50 @@ std::size_t FoldRange(WorkRing& ring, WorkRing::Range range, IWMMetadataEditor* 
 }
 
 // The same with the journal: every file with its save held back and its
-// entry taken; the range's entries on disk in one commit; then the held
-// files again, saved. A failed commit stops the run before those saves.
+// entry taken; the entries on disk in one commit (or, past
+// kMostHeldJournalledBytes, in a few); then the held files again, saved. A
+// failed commit stops the run before those saves.
 std::size_t FoldRangeJournalled(WorkRing& ring, WorkRing::Range range,
                                 IWMMetadataEditor* editor, const FoldSettings& settings,
                                 WorkerBuffers* buffers, JournalWriter& journal,
                                 std::vector<std::size_t>* held,
                                 std::vector<JournalEntry>* entries) {
     JournalGate gate(journal, settings, *buffers);
-    held->clear();
-    entries->clear();
     std::size_t processed = 0;
-    for (; processed < range.count && (processed == 0 || !ring.Stopped()); ++processed) {
-        FileSlot& slot = ring.Slot(range.first + processed);
-        gate.Hold(slot.path);
-        FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, settings,
-                 buffers, &slot.result, &gate);
-        if (!gate.Held()) continue;
-        held->push_back(processed);
-        entries->push_back(std::move(gate.HeldEntry()));
-    }
-    if (held->empty()) return processed;
-    std::string error;
-    const bool committed = journal.Commit(*entries, &error);
-    if (!committed) ring.Stop();
-    for (std::size_t i = 0; i < held->size(); ++i) {
-        FileSlot& slot = ring.Slot(range.first + (*held)[i]);
-        if (!committed) {
-            slot.result.outcome = FileOutcome::Failed;
-            slot.result.left.clear();
-            slot.result.line = ProblemLine(DisplayPath(std::filesystem::path(slot.path)),
-                                           SaveFailureReason(kJournalFailed));
-            continue;
+    while (processed < range.count && (processed == 0 || !ring.Stopped())) {
+        held->clear();
+        entries->clear();
+        std::size_t heldBytes = 0;
+        for (; processed < range.count && heldBytes < kMostHeldJournalledBytes &&
+               (processed == 0 || !ring.Stopped());
+             ++processed) {
+            FileSlot& slot = ring.Slot(range.first + processed);
+            gate.Hold(slot.path);
+            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver},
+                     settings, buffers, &slot.result, &gate);
+            if (!gate.Held()) continue;
+            held->push_back(processed);
+            entries->push_back(std::move(gate.HeldEntry()));
+            heldBytes += entries->back().HeldBytes();
         }
-        gate.Release((*entries)[i]);
-        FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver}, settings,
-                 buffers, &slot.result, &gate);
+        if (held->empty()) continue;
+        std::string error;
+        const bool committed = journal.Commit(*entries, &error);
+        if (!committed) ring.Stop();
+        for (std::size_t i = 0; i < held->size(); ++i) {
+            FileSlot& slot = ring.Slot(range.first + (*held)[i]);
+            if (!committed) {
+                slot.result.outcome = FileOutcome::Failed;
+                slot.result.left.clear();
+                slot.result.line = ProblemLine(DisplayPath(std::filesystem::path(slot.path)),
+                                               SaveFailureReason(kJournalFailed));
+                continue;
+            }
+            gate.Release((*entries)[i]);
+            FoldFile(editor, {slot.path, slot.origin, slot.problem, slot.problemPassesOver},
+                     settings, buffers, &slot.result, &gate);
+        }
+        if (!committed) break;
     }
     return processed;
 }

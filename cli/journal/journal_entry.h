@@ -89,6 +89,15 @@ struct JournalEntry {
     std::optional<ReplacedRun> replaced;
     bool operator==(const JournalEntry&) const = default;
 
+    // The bytes of the spans, the run and the labels that the entry holds.
+    std::size_t HeldBytes() const {
+        std::size_t bytes = replaced ? replaced->before.size() + replaced->written.size() : 0;
+        for (const ChangedSpan& span : spans) bytes += span.before.size() + span.written.size();
+        for (const ChangeLabel& label : changes)
+            bytes += label.name.size() + label.before.size() + label.after.size();
+        return bytes;
+    }
+
     // True if the save that this entry records writes what `other` records
     // (the same file, size, spans and run; the labels may differ).
     bool SameSave(const JournalEntry& other) const {

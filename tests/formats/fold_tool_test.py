@@ -9,6 +9,7 @@ decodes to the same samples and the size is the same wherever the file had
 room."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -31,6 +32,21 @@ def two_titles(path):
     audio = mutagen.File(path)
     audio["TITLE"] = ["ＯＮＥ", "ＴＷＯ"]
     audio.save()
+
+
+def journal_blocks(path):
+    """The entry counts of a journal's blocks, its end block left out."""
+    data = open(path, "rb").read()
+    body = struct.unpack_from("<I", data, 16)[0]
+    at, counts = 24 + body, []
+    while at + 16 <= len(data):
+        magic, length, _ = struct.unpack_from("<III", data, at)
+        assert magic == 0x4B4C4254, hex(magic)
+        count = struct.unpack_from("<I", data, at + 12)[0]
+        if count != 0xFFFFFFFF:
+            counts.append(count)
+        at += 12 + length
+    return counts
 
 
 class FoldTool(unittest.TestCase):
@@ -154,6 +170,31 @@ class FoldTool(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         for n in names:
             self.assertEqual(open(self.path(n), "rb").read(), before[n], n)
+
+    def test_large_entries_are_committed_in_parts(self):
+        # Each of these saves changes about 12 MB in place (a title of four
+        # million full-width letters): a worker's files are then committed in
+        # more than one block, so that it never holds all their old and new
+        # bytes at once, and the undo still gives every byte back.
+        os.makedirs(self.path("big"))
+        names = []
+        for i in range(3):
+            name = self.path("big", "%d.flac" % i)
+            C.encode(name)
+            audio = FLAC(name)
+            audio["title"] = "Ａ" * 4_000_000
+            audio.save()
+            names.append(name)
+        before = {n: open(n, "rb").read() for n in names}
+        code, out, err = self.fold("-q", "-j", "1", "--journal", "big.journal", "big")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(C.mutagen_tags(names[0])["title"], ["A" * 4_000_000])
+        self.assertEqual(sum(journal_blocks(self.path("big.journal"))), 3)
+        self.assertGreater(len(journal_blocks(self.path("big.journal"))), 1)
+        code, out, err = self.fold("-q", "--undo", "big.journal")
+        self.assertEqual(code, 0, err)
+        for n in names:
+            self.assertEqual(open(n, "rb").read(), before[n], n)
 
     def test_a_flac_file_with_no_room_is_written_again_beside_itself(self):
         def tag(path):
