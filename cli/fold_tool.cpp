@@ -39,8 +39,14 @@ constexpr std::size_t kSmallestRing = 4096;
 // The walk hands on its files this many at a time, and at the end of each folder.
 constexpr unsigned kPublishEvery = 16;
 
+// The fewest workers by default. A real run's workers wait for the system
+// now and then (a write, a sync of the file system's own journal), and on a
+// machine of two cores three or four of them were measured faster than two;
+// workers start only as the walk keeps them busy, so more cost little.
+constexpr unsigned kFewestDefaultWorkers = 4;
+
 unsigned WorkerCount(const Options& options) {
-    return options.jobs ? options.jobs : UsableCores();
+    return options.jobs ? options.jobs : std::max(UsableCores(), kFewestDefaultWorkers);
 }
 
 class Editors {

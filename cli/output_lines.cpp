@@ -193,7 +193,7 @@ by any path, is processed once, under the first name the walk found.
 Options:
   -n, --dry-run     write nothing; show what would change
       --check       a dry run whose exit status is 3 if a file would change
-  -j, --jobs N      process N files at a time (default: one per core it may use)
+  -j, --jobs N      process N files at a time (default: one per core it may use, at least 4)
   -q, --quiet       print only the files that failed
       --first-copy  the dialog's rules: the first copy of each exact name at
                     the file level, up to 2048 bytes; a file with other
