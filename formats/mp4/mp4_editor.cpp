@@ -7,7 +7,8 @@
 #include "metadata_editor.h"
 #include "mp4_chunk_offsets.h"
 #include "mp4_limits.h"
-#include "mp4_save.h"
+#include "save_by_rewrite.h"
+#include "save_in_place.h"
 
 namespace mp4 {
 
@@ -291,16 +292,21 @@ HRESULT Mp4Editor::Flush() {
     if (FAILED(hr) || plan_.kind == SaveKind::Nothing) return hr;
     const Atom moov = layout_.top[layout_.moov];
     try {
-        HeldFile file{path_.c_str(), layout_.stat, {{docStart_, &doc_}}};
-        if (!wide_) file.pieces.push_back({moov.offset, &layout_.moovHeader});
+        // The save checks the bytes held, and moov's header where they are
+        // only the udta run: the sizes of every atom around it.
+        wmeditor::SavedFile file{path_.c_str(), layout_.stat, &doc_, docStart_};
+        if (!wide_) file.alsoHeld.push_back({moov.offset, &layout_.moovHeader});
         if (plan_.kind == SaveKind::InPlace) {
-            hr = SaveSpan(layer_, file, plan_.offset, plan_.before, plan_.written, &readBack_);
+            if (plan_.before.size() != plan_.written.size()) return E_INVALIDARG;
+            hr = wmeditor::SaveSpanInPlace(layer_, file, plan_.offset, plan_.before.data(),
+                                           plan_.written.data(), plan_.written.size(), &readBack_);
         } else {
             // Windows replaces no file that is open, however it was shared.
             layer_.Close(handle_);
             handle_ = wmeditor::kNoHandle;
             wmeditor::FileStat newStat;
-            hr = SaveRewrite(layer_, file, moov.offset, moov.end(), plan_.moov, &readBack_, &newStat);
+            hr = wmeditor::SaveByReplacing(layer_, file, moov.offset, moov.size, plan_.moov.data(),
+                                           plan_.moov.size(), &readBack_, &newStat);
         }
         if (FAILED(hr)) return hr;
         if (plan_.kind == SaveKind::InPlace && !wide_) {

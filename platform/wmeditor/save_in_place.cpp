@@ -1,5 +1,5 @@
 // Saving a header of the same size: one write of the bytes from the first to
-// the last that differ.
+// the last that differ; and the one write of a span of bytes in place.
 #include "save_in_place.h"
 
 #include <cstring>
@@ -43,17 +43,23 @@ HRESULT SaveInPlace(FileLayer& layer, const SavedFile& file,
     const std::size_t first = FirstDifference(old.data(), newHeader.data(), old.size());
     if (first == old.size()) return S_OK;
     const std::size_t end = EndOfDifference(old.data(), newHeader.data(), old.size());
+    return SaveSpanInPlace(layer, file, file.headerAt + first, old.data() + first,
+                           newHeader.data() + first, end - first, readBack);
+}
 
+HRESULT SaveSpanInPlace(FileLayer& layer, const SavedFile& file, std::uint64_t offset,
+                        const std::uint8_t* before, const std::uint8_t* written, std::size_t size,
+                        std::vector<std::uint8_t>* readBack) {
+    if (size == 0) return S_OK;
     FileHandle handle = kNoHandle;
-    HRESULT hr = OpenUnchanged(layer, file, readBack, &handle);
+    const HRESULT hr = OpenUnchanged(layer, file, readBack, &handle);
     if (FAILED(hr)) return hr;
-    const std::size_t span = end - first;
-    const IoStatus written = WriteWhole(layer, handle, first, newHeader.data() + first, span);
-    if (written != IoStatus::Ok) {
+    const IoStatus status = WriteWhole(layer, handle, offset, written, size);
+    if (status != IoStatus::Ok) {
         std::size_t undone = 0;
-        layer.WriteAt(handle, first, old.data() + first, span, &undone);
+        layer.WriteAt(handle, offset, before, size, &undone);
         layer.Close(handle);
-        return FailureFrom(WMED_E_WRITE, written);
+        return FailureFrom(WMED_E_WRITE, status);
     }
     // The bytes are in the file now; a late error from close cannot undo them.
     layer.Close(handle);

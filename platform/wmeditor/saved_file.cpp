@@ -11,6 +11,22 @@
 
 namespace wmeditor {
 
+namespace {
+
+// The bytes at `offset` are still `held`.
+HRESULT CheckRun(FileLayer& layer, FileHandle handle, std::uint64_t offset,
+                 const std::vector<std::uint8_t>& held, std::vector<std::uint8_t>* readBack) {
+    std::uint8_t* const again = PageAligned(readBack, held.size());
+    std::size_t done = 0;
+    const IoStatus read = ReadFully(layer, handle, offset, again, held.size(), &done);
+    if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
+    if (done != held.size() || std::memcmp(again, held.data(), done) != 0)
+        return WMED_E_CHANGED_ON_DISK;
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& file,
                        std::vector<std::uint8_t>* readBack) {
     FileStat now;
@@ -18,14 +34,10 @@ HRESULT CheckUnchanged(FileLayer& layer, FileHandle handle, const SavedFile& fil
     if (stated != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, stated);
     if (!now.regular || !SameIdentity(now, file.stat) || now.size != file.stat.size)
         return WMED_E_CHANGED_ON_DISK;
-    const std::vector<std::uint8_t>& header = *file.header;
-    std::uint8_t* const again = PageAligned(readBack, header.size());
-    std::size_t done = 0;
-    const IoStatus read = ReadFully(layer, handle, file.headerAt, again, header.size(), &done);
-    if (read != IoStatus::Ok) return FailureFrom(WMED_E_WRITE, read);
-    if (done != header.size() || std::memcmp(again, header.data(), done) != 0)
-        return WMED_E_CHANGED_ON_DISK;
-    return S_OK;
+    HRESULT hr = CheckRun(layer, handle, file.headerAt, *file.header, readBack);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < file.alsoHeld.size(); ++i)
+        hr = CheckRun(layer, handle, file.alsoHeld[i].offset, *file.alsoHeld[i].bytes, readBack);
+    return hr;
 }
 
 HRESULT OpenUnchanged(FileLayer& layer, const SavedFile& file, std::vector<std::uint8_t>* readBack,

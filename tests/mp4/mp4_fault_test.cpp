@@ -216,6 +216,14 @@ TEST(Mp4ChangedOnDisk, TheSaveIsRefusedAndWritesNothing) {
              at[4 + 16] ^= 1; // the value of ©too
              WriteFile(p, b);
          }},
+        {"the size in moov's header", [](const std::filesystem::path& p, const Bytes& o) {
+             Bytes b = o;
+             const Bytes type = Text("moov");
+             const auto at = std::search(b.begin(), b.end(), type.begin(), type.end());
+             ASSERT_NE(at, b.end());
+             at[-4] ^= 1; // the top byte of its size; the tags and the length stay
+             WriteFile(p, b);
+         }},
         {"its length", [](const std::filesystem::path& p, const Bytes& o) {
              Bytes b = o;
              b.push_back(0);
