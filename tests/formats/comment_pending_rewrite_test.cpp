@@ -12,36 +12,16 @@
 #include "comment_builder.h"
 #include "comment_metadata_editor.h"
 #include "fault_layer.h"
+#include "pending_faces.h"
 
 namespace commenttest {
 namespace {
 
-struct Faces {
+// The FLAC and Ogg editor over `layer`.
+IWMMetadataEditor* NewEditor(wmeditor::FileLayer& layer) {
     IWMMetadataEditor* editor = nullptr;
-    IWMHeaderValues* values = nullptr;
-    IWMPendingSave* pending = nullptr;
-    explicit Faces(wmeditor::FileLayer& layer) {
-        EXPECT_EQ(vorbis::CreateCommentMetadataEditor(layer, &editor), S_OK);
-        EXPECT_EQ(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values)), S_OK);
-        EXPECT_EQ(editor->QueryInterface(IID_IWMPendingSave, reinterpret_cast<void**>(&pending)), S_OK);
-    }
-    ~Faces() {
-        pending->Release();
-        values->Release();
-        editor->Release();
-    }
-    HRESULT Set(DWORD index, const std::u16string& text) {
-        return values->SetTextValue(index, reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>((text.size() + 1) * 2));
-    }
-};
-
-// The old file with the run in place of its bytes.
-Bytes Applied(const Bytes& old, const WMED_PENDING_REWRITE& run) {
-    Bytes out(old.begin(), old.begin() + static_cast<long>(run.offset));
-    out.insert(out.end(), run.written, run.written + run.writtenLength);
-    out.insert(out.end(), old.begin() + static_cast<long>(run.offset + run.beforeLength), old.end());
-    return out;
+    EXPECT_EQ(vorbis::CreateCommentMetadataEditor(layer, &editor), S_OK);
+    return editor;
 }
 
 Bytes Id3Tag() {
@@ -78,9 +58,10 @@ TEST_P(FlacRewrite, TheRunGivesTheBytesFlushWrites) {
     const std::string path = dir.File("a.flac");
     WriteFile(path, original);
     FaultLayer layer;
-    Faces faces(layer);
+    PendingFaces faces(NewEditor(layer));
+    ASSERT_TRUE(faces.ready());
     ASSERT_EQ(faces.editor->Open(Wide(path).c_str()), S_OK);
-    ASSERT_EQ(faces.Set(0, c.fold), S_OK);
+    ASSERT_EQ(faces.SetText(0, c.fold), S_OK);
 
     WMED_FILE_IDENTITY identity{};
     DWORD spans = 7;
@@ -102,7 +83,7 @@ TEST_P(FlacRewrite, TheRunGivesTheBytesFlushWrites) {
     ASSERT_EQ(run.writtenLength, head - c.freed);
     EXPECT_EQ(Bytes(run.written, run.written + prefix.size() + 4),
               Bytes(original.begin(), original.begin() + static_cast<long>(prefix.size() + 4)));
-    const Bytes expected = Applied(original, run);
+    const Bytes expected = AppliedRun(original, run);
 
     layer.Reset();
     ASSERT_EQ(faces.editor->Flush(), S_OK);
@@ -132,14 +113,15 @@ TEST(CommentPendingRewrite, SavesInPlaceAndNoChangeAreNoRewrite) {
         TempFolder dir;
         WriteFile(dir.File(file.file), file.bytes);
         FaultLayer layer;
-        Faces faces(layer);
+        PendingFaces faces(NewEditor(layer));
+        ASSERT_TRUE(faces.ready());
         WMED_FILE_IDENTITY identity{};
         WMED_PENDING_REWRITE run{};
         EXPECT_EQ(faces.pending->GetPendingRewrite(&identity, &run), WMED_E_NO_FILE);
         ASSERT_EQ(faces.editor->Open(Wide(dir.File(file.file)).c_str()), S_OK);
         EXPECT_EQ(faces.pending->GetPendingRewrite(&identity, &run), WMED_E_UNSUPPORTED);
         const std::u16string folded = std::string(file.file) == "b.flac" ? u"AA" : u"A";
-        ASSERT_EQ(faces.Set(0, folded), S_OK);
+        ASSERT_EQ(faces.SetText(0, folded), S_OK);
         DWORD spans = 0;
         ASSERT_EQ(faces.pending->GetPendingSave(&identity, &spans), S_OK);
         EXPECT_GT(spans, 0u);

@@ -15,6 +15,7 @@
 #include "metadata_editor.h"
 #include "mp4_builder.h"
 #include "mp4_metadata_editor.h"
+#include "pending_faces.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,34 +25,17 @@ using mp4test::Item;
 using mp4test::Layout;
 using mp4test::Text;
 
-struct Faces {
+// The MP4 editor over `layer`.
+IWMMetadataEditor* NewEditor(wmeditor::FileLayer& layer) {
     IWMMetadataEditor* editor = nullptr;
-    IWMHeaderValues* values = nullptr;
-    IWMPendingSave* pending = nullptr;
-    explicit Faces(wmeditor::FileLayer& layer) {
-        EXPECT_EQ(mp4::CreateMp4MetadataEditor(layer, &editor), S_OK);
-        EXPECT_EQ(editor->QueryInterface(IID_IWMHeaderValues, reinterpret_cast<void**>(&values)), S_OK);
-        EXPECT_EQ(editor->QueryInterface(IID_IWMPendingSave, reinterpret_cast<void**>(&pending)), S_OK);
-    }
-    ~Faces() {
-        pending->Release();
-        values->Release();
-        editor->Release();
-    }
-    HRESULT SetTitle(const std::u16string& text) {
-        DWORD index = 0;
-        const HRESULT hr = values->FindValue(0, u"Title", &index);
-        if (FAILED(hr)) return hr;
-        return values->SetTextValue(index, reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>((text.size() + 1) * 2));
-    }
-};
+    EXPECT_EQ(mp4::CreateMp4MetadataEditor(layer, &editor), S_OK);
+    return editor;
+}
 
-Bytes Applied(const Bytes& old, const WMED_PENDING_REWRITE& run) {
-    Bytes out(old.begin(), old.begin() + static_cast<long>(run.offset));
-    out.insert(out.end(), run.written, run.written + run.writtenLength);
-    out.insert(out.end(), old.begin() + static_cast<long>(run.offset + run.beforeLength), old.end());
-    return out;
+HRESULT SetTitle(PendingFaces& faces, const std::u16string& text) {
+    DWORD index = 0;
+    const HRESULT hr = faces.values->FindValue(0, u"Title", &index);
+    return FAILED(hr) ? hr : faces.SetText(index, text);
 }
 
 // Where the top-level atom of `type` lies: [first, second).
@@ -98,9 +82,10 @@ TEST_P(Mp4Rewrite, TheRunGivesTheBytesFlushWrites) {
     const std::string path = dir.File("a.m4a");
     WriteFile(path, original);
     FaultLayer layer;
-    Faces faces(layer);
+    PendingFaces faces(NewEditor(layer));
+    ASSERT_TRUE(faces.ready());
     ASSERT_EQ(faces.editor->Open(Wide(path).c_str()), S_OK);
-    ASSERT_EQ(faces.SetTitle(u"T"), S_OK);
+    ASSERT_EQ(SetTitle(faces, u"T"), S_OK);
 
     WMED_FILE_IDENTITY identity{};
     DWORD spans = 7;
@@ -120,7 +105,7 @@ TEST_P(Mp4Rewrite, TheRunGivesTheBytesFlushWrites) {
               Bytes(original.begin() + static_cast<long>(moov.first),
                     original.begin() + static_cast<long>(moov.second)));
     EXPECT_EQ(run.writtenLength + 2, run.beforeLength);
-    const Bytes expected = Applied(original, run);
+    const Bytes expected = AppliedRun(original, run);
 
     layer.Reset();
     ASSERT_EQ(faces.editor->Flush(), S_OK);
@@ -153,13 +138,14 @@ TEST(Mp4PendingRewrite, SavesInPlaceAndNoChangeAreNoRewrite) {
         const std::string path = dir.File("a.m4a");
         WriteFile(path, original);
         FaultLayer layer;
-        Faces faces(layer);
+        PendingFaces faces(NewEditor(layer));
+        ASSERT_TRUE(faces.ready());
         WMED_FILE_IDENTITY identity{};
         WMED_PENDING_REWRITE run{};
         EXPECT_EQ(faces.pending->GetPendingRewrite(&identity, &run), WMED_E_NO_FILE);
         ASSERT_EQ(faces.editor->Open(Wide(path).c_str()), S_OK);
         EXPECT_EQ(faces.pending->GetPendingRewrite(&identity, &run), WMED_E_UNSUPPORTED);
-        ASSERT_EQ(faces.SetTitle(u"TITLE"), S_OK);
+        ASSERT_EQ(SetTitle(faces, u"TITLE"), S_OK);
         DWORD spans = 0;
         ASSERT_EQ(faces.pending->GetPendingSave(&identity, &spans), S_OK);
         EXPECT_EQ(spans, 1u);
