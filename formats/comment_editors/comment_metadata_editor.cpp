@@ -23,16 +23,7 @@ namespace vorbis {
 
 namespace {
 
-template <typename Operation>
-HRESULT Guarded(Operation operation) {
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
+using wmeditor::Guarded;
 
 using WString = std::basic_string<WCHAR>;
 
@@ -64,7 +55,7 @@ bool NamedOgg(const WCHAR* path) {
     return false;
 }
 
-class CommentMetadataEditor final : public wmeditor::EditorFaces {
+class CommentMetadataEditor final : public wmeditor::TextTagFaces {
 public:
     explicit CommentMetadataEditor(wmeditor::FileLayer& layer)
         : flac_(flac::CreateFlacEditor(layer)), ogg_(ogg::CreateOggEditor(layer)) {}
@@ -110,39 +101,11 @@ public:
         if (FAILED(hr)) return hr;
         return Guarded([&]() -> HRESULT {
             if (!Units(index)) return WMED_E_BAD_VALUE;
-            const std::size_t bytes = (units_.size() + 1) * 2;
-            if (bytes > 0xFFFF) return WMED_E_VALUE_TOO_LARGE;
-            *type = WMT_TYPE_STRING;
-            if (value) {
-                if (*length < bytes) {
-                    *length = static_cast<WORD>(bytes);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                CopyUnits(value);
-            }
-            *length = static_cast<WORD>(bytes);
-            return S_OK;
+            return wmeditor::CopyTextOut(units_.data(), units_.size(), type, value, length);
         });
-    }
-    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name, WMT_ATTR_DATATYPE type,
-                                           const BYTE* value, WORD length) override {
-        if (!name || (!value && length)) return E_POINTER;
-        if (!open_) return WMED_E_NO_FILE;
-        DWORD index = 0;
-        const HRESULT hr = FindValue(streamNumber, name, &index);
-        if (hr == WMED_E_NOT_FOUND) return WMED_E_UNSUPPORTED; // no field is added
-        if (FAILED(hr)) return hr;
-        if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
-        return SetTextValue(index, value, length);
     }
 
     // IWMHeaderValues.
-    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
-        if (!isProtected) return E_POINTER;
-        if (!open_) return WMED_E_NO_FILE;
-        *isProtected = FALSE;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!open_) return WMED_E_NO_FILE;
@@ -158,28 +121,11 @@ public:
         return Guarded([&]() -> HRESULT {
             const Entry& entry = entries_[index];
             *place = {WMED_IN_VORBIS_COMMENT, entry.copy, 0, 0, static_cast<DWORD>(entry.field)};
-            const std::size_t shown = entry.name.size();
-            if (name) {
-                if (*nameUnits < shown + 1) {
-                    *nameUnits = static_cast<DWORD>(shown);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                std::memcpy(name, entry.name.data(), shown * sizeof(WCHAR));
-                name[shown] = 0;
-            }
-            *nameUnits = static_cast<DWORD>(shown);
+            const HRESULT named =
+                wmeditor::CopyNameOut(entry.name.data(), entry.name.size(), name, nameUnits);
+            if (FAILED(named)) return named;
             if (!Units(index)) return WMED_E_BAD_VALUE;
-            *type = WMT_TYPE_STRING;
-            const std::size_t bytes = (units_.size() + 1) * 2;
-            if (value) {
-                if (*length < bytes) {
-                    *length = static_cast<DWORD>(bytes);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                CopyUnits(value);
-            }
-            *length = static_cast<DWORD>(bytes);
-            return S_OK;
+            return wmeditor::CopyTextOut(units_.data(), units_.size(), type, value, length);
         });
     }
     HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) override {
@@ -202,10 +148,9 @@ public:
         if (index >= entries_.size()) return E_INVALIDARG;
         return Guarded([&]() -> HRESULT {
             if (!Units(index)) return WMED_E_BAD_VALUE;
-            if (length != (units_.size() + 1) * 2) return WMED_E_BAD_VALUE;
-            if (value[length - 2] != 0 || value[length - 1] != 0) return WMED_E_BAD_VALUE;
             WString units(units_.size(), 0);
-            std::memcpy(units.data(), value, units.size() * sizeof(WCHAR));
+            if (!wmeditor::TakeTextIn(value, length, units.size(), units.data()))
+                return WMED_E_BAD_VALUE;
             if (units.find(WCHAR(0)) != WString::npos) return WMED_E_BAD_VALUE;
             std::string text;
             if (!EncodeUtf8(units, &text)) return WMED_E_BAD_VALUE;
@@ -305,10 +250,7 @@ private:
         return DecodeUtf8(open_->Value(entries_[index].field), &units_) &&
                units_.find(WCHAR(0)) == WString::npos;
     }
-    void CopyUnits(BYTE* out) const {
-        std::memcpy(out, units_.data(), units_.size() * sizeof(WCHAR));
-        std::memset(out + units_.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
-    }
+    bool IsOpen() const override { return open_ != nullptr; }
 
     std::unique_ptr<CommentEditor> flac_;
     std::unique_ptr<CommentEditor> ogg_;

@@ -19,16 +19,7 @@ namespace id3 {
 
 namespace {
 
-template <typename Operation>
-HRESULT Guarded(Operation operation) {
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
+using wmeditor::Guarded;
 
 // Values of frames that cannot be read at all (compressed, encrypted, not
 // well-formed) still stand in the list, one per frame, so that the pass can
@@ -38,7 +29,7 @@ bool Unreadable(Hold hold) {
            hold == Hold::UnknownFlags;
 }
 
-class Id3MetadataEditor final : public wmeditor::EditorFaces {
+class Id3MetadataEditor final : public wmeditor::TextTagFaces {
 public:
     explicit Id3MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
 
@@ -73,39 +64,12 @@ public:
         if (entries_[index].unreadable) return WMED_E_BAD_VALUE;
         return Guarded([&]() -> HRESULT {
             Units(index);
-            const std::size_t bytes = (units_.size() + 1) * 2;
-            if (bytes > 0xFFFF) return WMED_E_VALUE_TOO_LARGE;
-            *type = WMT_TYPE_STRING;
-            if (value) {
-                if (*length < bytes) {
-                    *length = static_cast<WORD>(bytes);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                CopyUnits(value);
-            }
-            *length = static_cast<WORD>(bytes);
-            return S_OK;
+            return wmeditor::CopyTextOut(units_.data(), units_.size(), type, value, length);
         });
     }
-    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name, WMT_ATTR_DATATYPE type,
-                                           const BYTE* value, WORD length) override {
-        if (!name || (!value && length)) return E_POINTER;
-        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
-        DWORD index = 0;
-        const HRESULT hr = FindValue(streamNumber, name, &index);
-        if (hr == WMED_E_NOT_FOUND) return WMED_E_UNSUPPORTED; // no frame is added
-        if (FAILED(hr)) return hr;
-        if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
-        return SetTextValue(index, value, length);
-    }
 
-    // IWMHeaderValues.
-    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
-        if (!isProtected) return E_POINTER;
-        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
-        *isProtected = FALSE; // a frame is held on its own (see SetTextValue)
-        return S_OK;
-    }
+    // IWMHeaderValues (a frame that cannot be written is held on its own: see
+    // SetTextValue).
     HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!editor_.IsOpen()) return WMED_E_NO_FILE;
@@ -124,30 +88,13 @@ public:
                       : entry.laterTag ? WMED_IN_ID3_LATER_TAG
                                        : WMED_IN_ID3_FRAME,
                       entry.copy, 0, 0, entry.valueIndex};
-            const std::size_t shown = entry.name.size();
-            if (name) {
-                if (*nameUnits < shown + 1) {
-                    *nameUnits = static_cast<DWORD>(shown);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                std::memcpy(name, entry.name.data(), shown * sizeof(WCHAR));
-                name[shown] = 0;
-            }
-            *nameUnits = static_cast<DWORD>(shown);
+            const HRESULT named =
+                wmeditor::CopyNameOut(entry.name.data(), entry.name.size(), name, nameUnits);
+            if (FAILED(named)) return named;
             if (entry.v1) return WMED_E_LEFT_ID3V1;
             if (entry.unreadable) return UnreadableAnswer(entry);
-            *type = WMT_TYPE_STRING;
             Units(index);
-            const std::size_t bytes = (units_.size() + 1) * 2;
-            if (value) {
-                if (*length < bytes) {
-                    *length = static_cast<DWORD>(bytes);
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                CopyUnits(value);
-            }
-            *length = static_cast<DWORD>(bytes);
-            return S_OK;
+            return wmeditor::CopyTextOut(units_.data(), units_.size(), type, value, length);
         });
     }
     HRESULT STDMETHODCALLTYPE FindValue(WORD stream, LPCWSTR name, DWORD* index) override {
@@ -173,10 +120,9 @@ public:
         if (entry.laterTag) return WMED_E_LEFT_LATER_TAG;
         return Guarded([&]() -> HRESULT {
             Units(index);
-            if (length != (units_.size() + 1) * 2) return WMED_E_BAD_VALUE;
             std::vector<WCHAR> units(units_.size());
-            std::memcpy(units.data(), value, units.size() * sizeof(WCHAR));
-            if (value[length - 2] != 0 || value[length - 1] != 0) return WMED_E_BAD_VALUE;
+            if (!wmeditor::TakeTextIn(value, length, units.size(), units.data()))
+                return WMED_E_BAD_VALUE;
             switch (editor_.SetValue(entry.value, units.data(), units.size())) {
             case SetResult::Set: return S_OK;
             case SetResult::Held:
@@ -312,10 +258,7 @@ private:
         DecodeValue(frame.text.data() + value.begin, value.end - value.begin, frame.encoding,
                     value.bigEndian, &units_);
     }
-    void CopyUnits(BYTE* out) const {
-        std::memcpy(out, units_.data(), units_.size() * sizeof(WCHAR));
-        std::memset(out + units_.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
-    }
+    bool IsOpen() const override { return editor_.IsOpen(); }
 
     Id3Editor editor_;
     // The span of the last GetPendingSave.

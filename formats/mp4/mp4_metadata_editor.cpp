@@ -19,16 +19,7 @@ namespace mp4 {
 
 namespace {
 
-template <typename Operation>
-HRESULT Guarded(Operation operation) {
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
+using wmeditor::Guarded;
 
 bool IsText(std::uint32_t type) { return type == kUtf8Type || type == kUtf16Type; }
 
@@ -68,7 +59,7 @@ bool ItemFor(const WCHAR* name, std::uint32_t* item) {
     return true;
 }
 
-class Mp4MetadataEditor final : public wmeditor::EditorFaces {
+class Mp4MetadataEditor final : public wmeditor::TextTagFaces {
 public:
     explicit Mp4MetadataEditor(wmeditor::FileLayer& layer) : editor_(layer) {}
 
@@ -100,24 +91,8 @@ public:
         *length = static_cast<WORD>(size);
         return got;
     }
-    HRESULT STDMETHODCALLTYPE SetAttribute(WORD streamNumber, LPCWSTR name, WMT_ATTR_DATATYPE type,
-                                           const BYTE* value, WORD length) override {
-        if (!name || (!value && length)) return E_POINTER;
-        DWORD index = 0;
-        const HRESULT hr = FindValue(streamNumber, name, &index);
-        if (hr == WMED_E_NOT_FOUND) return WMED_E_UNSUPPORTED; // no item is added
-        if (FAILED(hr)) return hr;
-        if (type != WMT_TYPE_STRING) return WMED_E_BAD_VALUE;
-        return SetTextValue(index, value, length);
-    }
 
     // IWMHeaderValues.
-    HRESULT STDMETHODCALLTYPE IsProtected(BOOL* isProtected) override {
-        if (!isProtected) return E_POINTER;
-        if (!editor_.IsOpen()) return WMED_E_NO_FILE;
-        *isProtected = FALSE;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetValueCount(DWORD* count) override {
         if (!count) return E_POINTER;
         if (!editor_.IsOpen()) return WMED_E_NO_FILE;
@@ -134,15 +109,8 @@ public:
             const Value& stored = editor_.Values()[index];
             *place = {WMED_IN_MP4_ITEM, static_cast<WORD>(stored.itemCopy), 0, 0, stored.record};
             const std::basic_string<WCHAR> shown = ShownName(stored.item);
-            if (name) {
-                if (*nameUnits < shown.size() + 1) {
-                    *nameUnits = static_cast<DWORD>(shown.size());
-                    return WMED_E_BUFFER_TOO_SMALL;
-                }
-                std::memcpy(name, shown.data(), shown.size() * sizeof(WCHAR));
-                name[shown.size()] = 0;
-            }
-            *nameUnits = static_cast<DWORD>(shown.size());
+            const HRESULT named = wmeditor::CopyNameOut(shown.data(), shown.size(), name, nameUnits);
+            if (FAILED(named)) return named;
             return Describe(index, type, value, length);
         });
     }
@@ -166,10 +134,9 @@ public:
         return Guarded([&]() -> HRESULT {
             if (!IsText(editor_.Values()[index].type) || FAILED(editor_.GetText(index, &text_)))
                 return WMED_E_BAD_VALUE;
-            if (length != (text_.size() + 1) * sizeof(WCHAR)) return WMED_E_BAD_VALUE;
-            if (value[length - 2] != 0 || value[length - 1] != 0) return WMED_E_BAD_VALUE;
             std::vector<WCHAR> units(text_.size());
-            std::memcpy(units.data(), value, units.size() * sizeof(WCHAR));
+            if (!wmeditor::TakeTextIn(value, length, units.size(), units.data()))
+                return WMED_E_BAD_VALUE;
             const HRESULT set = editor_.SetText(index, units.data(), units.size());
             if (FAILED(set)) return set;
             // A change that no save could write is not kept.
@@ -235,6 +202,8 @@ private:
     // The value's type and bytes at the interface: text as UTF-16 with a NUL,
     // anything else as its bytes (binary); text that is not well-formed is
     // WMED_E_BAD_VALUE.
+    bool IsOpen() const override { return editor_.IsOpen(); }
+
     HRESULT Describe(DWORD index, WMT_ATTR_DATATYPE* type, BYTE* value, DWORD* length) {
         const Value& stored = editor_.Values()[index];
         const std::uint8_t* bytes = nullptr;

@@ -23,18 +23,6 @@ namespace wmeditor {
 
 namespace {
 
-// Runs an operation so that no exception leaves the interface.
-template <typename Operation>
-HRESULT Guarded(Operation operation) {
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
-
 // From Open until the file's identity is needed (the first edit that changes
 // the header's layout, or Flush with changes) or Close, the editor holds the
 // file open for reading; a clean file costs an open, a read and a close.
