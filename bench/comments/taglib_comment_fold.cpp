@@ -14,23 +14,9 @@
 #include <memory>
 #include <string>
 
-namespace {
+#include "taglib_fold_text.h"
 
-bool Fold(TagLib::String* text) {
-    std::wstring units = text->toWString();
-    bool changed = false;
-    for (wchar_t& c : units) {
-        if (c >= 0xFF01 && c <= 0xFF5D) {
-            c = wchar_t(c - 0xFEE0);
-            changed = true;
-        } else if (c == 0x3000) {
-            c = 0x20;
-            changed = true;
-        }
-    }
-    if (changed) *text = TagLib::String(units);
-    return changed;
-}
+namespace {
 
 bool FoldComment(TagLib::Ogg::XiphComment* comment) {
     if (!comment) return false;
@@ -41,7 +27,7 @@ bool FoldComment(TagLib::Ogg::XiphComment* comment) {
         if (found == fields.end()) continue;
         TagLib::StringList values = found->second;
         bool any = false;
-        for (TagLib::String& value : values) any = Fold(&value) || any;
+        for (TagLib::String& value : values) any = FoldText(&value) || any;
         if (!any) continue;
         comment->removeFields(key);
         for (const TagLib::String& value : values) comment->addField(key, value, false);
@@ -73,9 +59,4 @@ bool FoldFile(const char* path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    int status = 0;
-    for (int i = 1; i < argc; ++i)
-        if (!FoldFile(argv[i])) status = 1;
-    return status;
-}
+int main(int argc, char** argv) { return FoldEveryFile(argc, argv, FoldFile); }

@@ -7,24 +7,9 @@
 #include <taglib/asffile.h>
 #include <taglib/asftag.h>
 
-namespace {
+#include "taglib_fold_text.h"
 
-bool Fold(TagLib::String* text) {
-    std::wstring units = text->toWString();
-    bool changed = false;
-    for (wchar_t& c : units) {
-        if (c == 0) break;
-        if (c >= 0xFF01 && c <= 0xFF5D) {
-            c = wchar_t(c - 0xFEE0);
-            changed = true;
-        } else if (c == 0x3000) {
-            c = 0x20;
-            changed = true;
-        }
-    }
-    if (changed) *text = TagLib::String(units);
-    return changed;
-}
+namespace {
 
 bool FoldAttribute(TagLib::ASF::Tag* tag, const char* name) {
     TagLib::ASF::AttributeListMap& attributes = tag->attributeListMap();
@@ -33,7 +18,7 @@ bool FoldAttribute(TagLib::ASF::Tag* tag, const char* name) {
     TagLib::ASF::Attribute& first = found->second.front();
     if (first.type() != TagLib::ASF::Attribute::UnicodeType) return false;
     TagLib::String value = first.toString();
-    if (!Fold(&value)) return false;
+    if (!FoldText(&value, true)) return false;
     TagLib::ASF::Attribute folded(value);
     folded.setLanguage(first.language());
     folded.setStream(first.stream());
@@ -47,7 +32,7 @@ bool FoldFile(const char* path) {
     TagLib::ASF::Tag* tag = file.tag();
     bool changed = false;
     TagLib::String title = tag->title();
-    if (Fold(&title)) {
+    if (FoldText(&title, true)) {
         tag->setTitle(title);
         changed = true;
     }
@@ -58,10 +43,4 @@ bool FoldFile(const char* path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (!FoldFile(argv[i])) status = 1;
-    }
-    return status;
-}
+int main(int argc, char** argv) { return FoldEveryFile(argc, argv, FoldFile); }

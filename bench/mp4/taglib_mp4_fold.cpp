@@ -7,23 +7,9 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
-namespace {
+#include "taglib_fold_text.h"
 
-bool Fold(TagLib::String* text) {
-    std::wstring units = text->toWString();
-    bool changed = false;
-    for (wchar_t& c : units) {
-        if (c >= 0xFF01 && c <= 0xFF5D) {
-            c = wchar_t(c - 0xFEE0);
-            changed = true;
-        } else if (c == 0x3000) {
-            c = 0x20;
-            changed = true;
-        }
-    }
-    if (changed) *text = TagLib::String(units);
-    return changed;
-}
+namespace {
 
 bool FoldFile(const char* path) {
     TagLib::MP4::File file(path, false);
@@ -36,7 +22,7 @@ bool FoldFile(const char* path) {
         if (!tag->contains(name)) continue;
         TagLib::StringList values = tag->item(name).toStringList();
         bool folded = false;
-        for (TagLib::String& value : values) folded = Fold(&value) || folded;
+        for (TagLib::String& value : values) folded = FoldText(&value) || folded;
         if (!folded) continue;
         tag->setItem(name, TagLib::MP4::Item(values));
         changed = true;
@@ -46,9 +32,4 @@ bool FoldFile(const char* path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    int status = 0;
-    for (int i = 1; i < argc; ++i)
-        if (!FoldFile(argv[i])) status = 1;
-    return status;
-}
+int main(int argc, char** argv) { return FoldEveryFile(argc, argv, FoldFile); }
