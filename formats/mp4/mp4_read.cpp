@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "asf_read.h"
 #include "io_failure.h"
 #include "metadata_editor.h"
 #include "mp4_limits.h"
@@ -14,6 +15,7 @@ using wmeditor::FailureFrom;
 using wmeditor::FileHandle;
 using wmeditor::FileLayer;
 using wmeditor::IoStatus;
+using wmeditor::ReadFully;
 
 namespace {
 
@@ -78,12 +80,7 @@ const std::uint8_t* ReadWindow::Holds(std::uint64_t offset, std::size_t size) co
 
 HRESULT ReadWindow::Fill(FileLayer& layer, FileHandle handle, std::uint64_t offset,
                          std::uint64_t fileSize, std::size_t* have) {
-    constexpr std::size_t kPage = 4096;
-    if (buffer_.empty()) {
-        buffer_.resize(kBytes + kPage - 1);
-        const auto at = reinterpret_cast<std::uintptr_t>(buffer_.data());
-        page_ = buffer_.data() + ((kPage - at % kPage) % kPage);
-    }
+    if (buffer_.empty()) page_ = wmeditor::PageAligned(&buffer_, kBytes);
     have_ = 0;
     const std::uint64_t left = offset < fileSize ? fileSize - offset : 0;
     const std::size_t want = left < kBytes ? static_cast<std::size_t>(left) : kBytes;
@@ -92,19 +89,6 @@ HRESULT ReadWindow::Fill(FileLayer& layer, FileHandle handle, std::uint64_t offs
     start_ = offset;
     have_ = *have;
     return S_OK;
-}
-
-IoStatus ReadFully(FileLayer& layer, FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
-                   std::size_t size, std::size_t* done) {
-    *done = 0;
-    while (*done < size) {
-        std::size_t got = 0;
-        const IoStatus status = layer.ReadAt(handle, offset + *done, buffer + *done, size - *done, &got);
-        if (status != IoStatus::Ok) return status;
-        if (got == 0) break; // the end of the file
-        *done += got;
-    }
-    return IoStatus::Ok;
 }
 
 HRESULT ReadLayout(FileLayer& layer, FileHandle handle, const wmeditor::FileStat& stat,

@@ -21,12 +21,6 @@ struct FileLayout {
     std::vector<std::uint8_t> moovHeader; // its bytes as read
 };
 
-// Reads whole `size` bytes at `offset` unless the file ends first; *done says
-// how many came. A read that returns nothing is the end of the file.
-wmeditor::IoStatus ReadFully(wmeditor::FileLayer& layer, wmeditor::FileHandle handle,
-                             std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
-                             std::size_t* done);
-
 // The last bytes read for atom headers: one page-aligned page of the file (a
 // read just past a page boundary costs the system several times as much).
 // Reused from file to file.
