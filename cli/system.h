@@ -99,6 +99,9 @@ struct FileFacts {
 bool LookUpRegularFile(const NativeChar* path, FileFacts* facts);
 // The path made absolute with every link resolved, or empty if it cannot be.
 NativeString ResolvedPath(const NativeChar* path);
+// The process's working folder as an absolute path (links resolved, as the
+// system keeps it), or empty if the system cannot say.
+NativeString WorkingFolder();
 
 // Turns `folder` into the path of its entry `name`, with a separator only
 // where one is needed, as std::filesystem::path's operator/ does.

@@ -168,6 +168,17 @@ NativeString ResolvedPath(const NativeChar* path) {
     return result;
 }
 
+NativeString WorkingFolder() {
+    // glibc sizes the buffer itself, for a folder of any depth.
+    char* folder = ::getcwd(nullptr, 0);
+    if (!folder) return {};
+    // Older kernels and libraries answer "(unreachable)/..." for a folder
+    // outside the process's root: no path to join with.
+    NativeString result = folder[0] == '/' ? NativeString(folder) : NativeString();
+    std::free(folder);
+    return result;
+}
+
 void AppendEntryName(NativeString* folder, NativeView name) {
     if (!folder->empty() && folder->back() != '/') folder->push_back('/');
     folder->append(name);

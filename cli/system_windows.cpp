@@ -84,6 +84,22 @@ bool LookUpRegularFile(const NativeChar*, FileFacts*) { return false; }
 
 NativeString ResolvedPath(const NativeChar* path) { return path; }
 
+NativeString WorkingFolder() {
+    // The folder may change size between the two calls: asked again until
+    // the buffer holds it.
+    NativeString folder(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0) return {};
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder;
+        }
+        folder.resize(length);
+    }
+    return {};
+}
+
 void AppendEntryName(NativeString* folder, NativeView name) {
     const std::filesystem::path joined = std::filesystem::path(*folder) / name;
     *folder = joined.native();
