@@ -17,6 +17,7 @@
 #include "options.h"
 #include "path_list.h"
 #include "progress.h"
+#include "recorded_path.h"
 #include "output_lines.h"
 #include "run_journal.h"
 #include "run_output.h"
@@ -140,9 +141,9 @@ std::size_t FoldRange(WorkRing& ring, WorkRing::Range range, IWMMetadataEditor* 
 std::size_t FoldRangeJournalled(WorkRing& ring, WorkRing::Range range,
                                 IWMMetadataEditor* editor, const FoldSettings& settings,
                                 WorkerBuffers* buffers, JournalWriter& journal,
-                                std::vector<std::size_t>* held,
+                                const RunFolder& folder, std::vector<std::size_t>* held,
                                 std::vector<JournalEntry>* entries) {
-    JournalGate gate(journal, settings, *buffers);
+    JournalGate gate(journal, settings, *buffers, folder);
     std::size_t processed = 0;
     while (processed < range.count && (processed == 0 || !ring.Stopped())) {
         held->clear();
@@ -183,7 +184,7 @@ std::size_t FoldRangeJournalled(WorkRing& ring, WorkRing::Range range,
 }
 
 void RunWorker(WorkRing& ring, unsigned worker, IWMMetadataEditor* editor,
-               const FoldSettings& settings, JournalWriter* journal) {
+               const FoldSettings& settings, JournalWriter* journal, const RunFolder& folder) {
     TakeOwnFileTable();
     auto buffers = std::make_unique<WorkerBuffers>();
     std::vector<std::size_t> held;
@@ -193,7 +194,7 @@ void RunWorker(WorkRing& ring, unsigned worker, IWMMetadataEditor* editor,
     while (ring.Take(worker, &range, journal ? kMostTakenJournalled : kMostTakenAtOnce)) {
         const std::size_t processed =
             journal ? FoldRangeJournalled(ring, range, editor, settings, buffers.get(), *journal,
-                                          &held, &entries)
+                                          folder, &held, &entries)
                     : FoldRange(ring, range, editor, settings, buffers.get());
         ring.Complete(range, processed);
     }
@@ -249,6 +250,9 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
         std::fprintf(stderr, "%s: journal: %s\n", kProgramName, error.c_str());
         return 1;
     }
+    // The journal records each file by its absolute path: the walk's
+    // relative ones are relative to this folder.
+    const RunFolder folder = journal ? RunFolder::AtStart() : RunFolder(NativeString());
 
     CatchStopRequests();
     FoldSettings settings;
@@ -270,8 +274,8 @@ int RunFoldTool(const std::vector<Argument>& arguments) {
     // first needs it.
     Crew crew;
     ring.StartWorkers([&](unsigned worker) {
-        crew.Start([&ring, worker, &editors, &settings, &journal] {
-            RunWorker(ring, worker, editors[worker], settings, journal.get());
+        crew.Start([&ring, worker, &editors, &settings, &journal, &folder] {
+            RunWorker(ring, worker, editors[worker], settings, journal.get(), folder);
         });
     });
     RingFiller filler(ring);

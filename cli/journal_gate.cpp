@@ -3,17 +3,18 @@
 
 #include "pending_save_reader.h"
 
-void JournalGate::Hold(const NativeString& path) {
+void JournalGate::Hold(NativeView path) {
     holding_ = true;
     held_ = false;
     committed_ = nullptr;
-    entry_.path = path;
+    path_ = path;
 }
 
 void JournalGate::Release(const JournalEntry& committed) {
     holding_ = false;
     held_ = false;
     committed_ = &committed;
+    path_ = {};
     entry_.path = committed.path;
 }
 
@@ -31,6 +32,8 @@ HRESULT JournalGate::BeforeSave(IWMMetadataEditor* editor) {
         return S_OK; // the save writes nothing
     }
     LastChangeLabels(settings_, buffers_, &entry_.changes);
+    // Made absolute only here, for a file that changes.
+    if (!path_.empty()) folder_.Absolute(path_, &entry_.path);
     if (holding_) {
         held_ = true;
         return kSaveHeld;

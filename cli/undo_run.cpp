@@ -14,6 +14,7 @@
 #include "journal_runs.h"
 #include "journal_store.h"
 #include "output_lines.h"
+#include "recorded_path.h"
 #include "run_journal.h"
 #include "run_output.h"
 #include "undo_rewrite.h"
@@ -64,7 +65,6 @@ void CheckRewritten(const JournalEntry& entry, const FileIdentity& identity, std
             return;
         }
         if (same) {
-            checked->undo.path = entry.path;
             checked->undo.identity = identity;
             checked->undo.size = size;
             checked->undo.rewritten = true;
@@ -131,7 +131,6 @@ void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
         checked->problem = "left as it is: changed since the run (its size)";
         return;
     }
-    checked->undo.path = entry.path;
     checked->undo.identity = identity;
     checked->undo.size = size;
     for (const ChangedSpan& span : entry.spans) {
@@ -218,6 +217,9 @@ bool PickJournal(const Options& options, NativeString* path, std::string* error)
 } // namespace
 
 int RunUndo(const Options& options) {
+    // Journals of earlier versions name files relative to the folder the undo
+    // runs in; the undo's own entries record them made absolute against it.
+    const RunFolder folder = RunFolder::AtStart();
     NativeString path;
     std::string error;
     if (!PickJournal(options, &path, &error)) {
@@ -258,8 +260,10 @@ int RunUndo(const Options& options) {
         std::vector<JournalEntry> toCommit;
         for (std::size_t i = 0; i < count; ++i) {
             Check(entries[first + i], options.dryRun, &batch[i]);
-            if (batch[i].problem.empty() && !batch[i].alreadyBefore)
+            if (batch[i].problem.empty() && !batch[i].alreadyBefore) {
+                folder.Absolute(entries[first + i].path, &batch[i].undo.path);
                 toCommit.push_back(batch[i].undo);
+            }
         }
         // The undo's entries are on disk before any of its writes.
         if (journal && !journal->Commit(toCommit, &error)) journalFailed = true;

@@ -76,7 +76,7 @@ struct ChangeLabel {
 
 // One file's entry: on disk before the file's save begins.
 struct JournalEntry {
-    NativeString path;       // as the run named the file
+    NativeString path;       // absolute (relative, in journals of earlier versions)
     FileIdentity identity{}; // as the save checks it
     std::uint64_t size = 0;  // the file's size, which a save in place keeps
     std::vector<ChangedSpan> spans; // in increasing offset, none touching another

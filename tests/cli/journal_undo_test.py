@@ -1,10 +1,11 @@
 """tarnwick-fold's journal and --undo on real files (ffmpeg, mutagen, kid3-cli):
 a run, its undo and the undo's undo give back the exact bytes; thousands of
 files at -j 8; a file changed, replaced or gone in between is left and named;
-a run killed by SIGKILL at a random moment is undone whole; a journal that is
-damaged or not ours is refused with nothing written; the journal's folder and
-files are private; --journal, --no-journal, dry runs, --runs, and a journal
-that cannot be written.
+a run killed by SIGKILL at a random moment is undone whole; a run and its
+undo are undone from any folder (the journal names files by absolute paths,
+links as named); a journal that is damaged or not ours is refused with nothing
+written; the journal's folder and files are private; --journal, --no-journal,
+dry runs, --runs, and a journal that cannot be written.
 
 Run by ctest with TARNWICK_FOLD and TARNWICK_REAL_FILES in the environment.
 """
@@ -58,10 +59,15 @@ class JournalUndoTest(unittest.TestCase):
                 shutil.copyfile(os.path.join(REAL_FILES, fixture), os.path.join(folder, fixture))
         return root
 
-    def fold(self, *args, timeout=300):
-        done = subprocess.run([PROGRAM] + list(args), cwd=self.dir, env=self.env,
+    def fold(self, *args, timeout=300, cwd=None):
+        done = subprocess.run([PROGRAM] + list(args), cwd=cwd or self.dir, env=self.env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def folder_of_its_own(self, name):
+        folder = os.path.join(self.dir, name)
+        os.makedirs(folder, exist_ok=True)
+        return folder
 
     def journals(self):
         return sorted(glob.glob(os.path.join(self.folder, "*.journal")))
@@ -93,11 +99,13 @@ class JournalUndoTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(out, preview)
         self.assertEqual(snapshot(lib), before)
-        # Its lines are the run's the other way round.
+        # Its lines are the run's the other way round, each file by the
+        # absolute path that the journal records.
         first = folded_out.splitlines()[0].split("\t")
         name, rest = first[1].split(": ", 1)
         old, new = rest.split(" \u2192 ")
-        self.assertIn("%s\t%s: %s \u2192 %s" % (first[0], name, new, old), out)
+        self.assertIn("%s\t%s: %s \u2192 %s\n"
+                      % (os.path.join(os.path.realpath(self.dir), first[0]), name, new, old), out)
         self.assertIn("undone %d, already as before 0, left 0" % changed, err)
         runs = self.fold("--runs")[1].splitlines()
         self.assertEqual(len(runs), 2)
@@ -181,11 +189,13 @@ class JournalUndoTest(unittest.TestCase):
 
         code, out, err = self.fold("-q", "--undo")
         self.assertEqual(code, 1, err)
-        self.assertIn("tarnwick-fold: lib/%s: left as it is: changed since the run (its bytes are "
-                      "not those the run wrote)\n" % touched, err)
-        self.assertIn("tarnwick-fold: lib/%s: left as it is: another file by that name since the "
-                      "run (moved or replaced)\n" % replaced, err)
-        self.assertIn("tarnwick-fold: lib/%s: left as it is: gone since the run\n" % gone, err)
+        recorded = os.path.realpath(lib)
+        self.assertIn("tarnwick-fold: %s/%s: left as it is: changed since the run (its bytes are "
+                      "not those the run wrote)\n" % (recorded, touched), err)
+        self.assertIn("tarnwick-fold: %s/%s: left as it is: another file by that name since the "
+                      "run (moved or replaced)\n" % (recorded, replaced), err)
+        self.assertIn("tarnwick-fold: %s/%s: left as it is: gone since the run\n"
+                      % (recorded, gone), err)
         self.assertIn("undone %d, already as before 0, left 3" % (len(changed) - 3), err)
         after = snapshot(lib)
         for path in before:
@@ -204,6 +214,61 @@ class JournalUndoTest(unittest.TestCase):
                     self.assertEqual(after[path], before[path])
         # A run not undone whole is not marked undone.
         self.assertIn("\tnot undone\t", self.fold("--runs")[1].splitlines()[1])
+
+    def test_a_run_and_its_undo_are_undone_from_any_folder(self):
+        lib = self.library(copies=2)
+        recorded = os.path.realpath(lib)
+        before = snapshot(lib)
+        other, third = self.folder_of_its_own("other"), self.folder_of_its_own("third")
+        # The journal where it is kept by default, and one named by a path
+        # relative to each run's own folder.
+        for fold_args, undo_args, undo_undo_args in (
+                ((), (), ()),
+                (("--journal", "../mine.journal"), ("../mine.journal", "--journal", "undo.journal"),
+                 ("../other/undo.journal", "--no-journal"))):
+            with self.subTest(fold_args):
+                shutil.rmtree(lib)
+                self.library(copies=2)
+                code, out, err = self.fold(*(fold_args + (".",)), cwd=lib)
+                self.assertEqual(code, 0, err)
+                folded = snapshot(lib)
+                changed = [p for p in before if folded[p] != before[p]]
+                self.assertGreater(len(changed), 3)
+                # The run says each file as it was named.
+                self.assertEqual(sorted(l.split("\t")[0] for l in out.splitlines()),
+                                 sorted("./" + p for p in changed))
+
+                code, out, err = self.fold("--undo", *undo_args, cwd=other)
+                self.assertEqual(code, 0, err)
+                self.assertIn("undone %d, already as before 0, left 0" % len(changed), err)
+                self.assertEqual(snapshot(lib), before)
+                self.assertEqual(sorted(l.split("\t")[0] for l in out.splitlines()),
+                                 sorted(os.path.join(recorded, p) for p in changed))
+
+                # The undo's own journal too, from a third folder.
+                code, out, err = self.fold("--undo", *undo_undo_args, cwd=third)
+                self.assertEqual(code, 0, err)
+                self.assertIn("undone %d, already as before 0, left 0" % len(changed), err)
+                self.assertEqual(snapshot(lib), folded)
+                self.assertEqual(sorted(l.split("\t")[0] for l in out.splitlines()),
+                                 sorted(os.path.join(recorded, p) for p in changed))
+
+    def test_an_absolute_path_is_recorded_as_given_and_a_link_as_named(self):
+        lib = self.library()
+        os.symlink("lib", os.path.join(self.dir, "link"))
+        before = snapshot(lib)
+        # Absolute: kept as it is. Relative: joined to the run's folder, its
+        # "./" dropped, the link and ".." kept.
+        absolute = os.path.join(self.dir, "link", ".", "ffmpeg_fullwidth.wma")
+        relative = "./link/../lib/kid3_fullwidth.wma"
+        code, out, err = self.fold(absolute, relative)
+        self.assertEqual(code, 0, err)
+        self.assertEqual([l.split("\t")[0] for l in out.splitlines()], [absolute, relative])
+        code, out, err = self.fold("--undo", cwd=self.folder_of_its_own("other"))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(snapshot(lib), before)
+        self.assertEqual([l.split("\t")[0] for l in out.splitlines()],
+                         [absolute, os.path.realpath(self.dir) + "/link/../lib/kid3_fullwidth.wma"])
 
     def test_a_run_killed_at_a_random_moment_is_undone_whole(self):
         rounds = random.Random(os.environ.get("TARNWICK_KILL_SEED", time.time_ns()))

@@ -55,7 +55,8 @@ JournalContents ReadJournalAt(const fs::path& path) {
 
 // A file with no room in its header, and its title made longer through the
 // journal's gate, as a run holds and then releases a save: the save writes
-// the file anew (unless `flush` is false: a run killed before its save).
+// the file anew (unless `flush` is false: a run killed before its save; a
+// `title` that fits, such as the folded one, is saved in place instead).
 struct RewrittenFile {
     TempFolder folder;
     fs::path path = folder.File("song.wma");
@@ -64,7 +65,7 @@ struct RewrittenFile {
     Bytes rewritten;
     JournalEntry entry;
 
-    explicit RewrittenFile(bool flush = true) {
+    explicit RewrittenFile(bool flush = true, const std::u16string& title = LongTitle()) {
         WriteFile(path, original);
         ::chmod(path.c_str(), 0640);
         JournalWriter writer;
@@ -72,10 +73,11 @@ struct RewrittenFile {
         EXPECT_TRUE(writer.Create(journal.native(), {}, &error)) << error;
         FoldSettings settings;
         auto buffers = std::make_unique<WorkerBuffers>();
-        JournalGate gate(writer, settings, *buffers);
+        const RunFolder runFolder = RunFolder::AtStart();
+        JournalGate gate(writer, settings, *buffers, runFolder);
         EditorHarness h;
         EXPECT_EQ(h.Open(path), S_OK);
-        EXPECT_EQ(h.SetText(u"Title", LongTitle()), S_OK);
+        EXPECT_EQ(h.SetText(u"Title", title), S_OK);
         gate.Hold(path.native());
         EXPECT_EQ(gate.BeforeSave(h.editor), kSaveHeld);
         entry = gate.HeldEntry();
@@ -103,8 +105,9 @@ std::string Slurp(const fs::path& path) {
     return text.str();
 }
 
-// tarnwick-fold with these arguments, its journals kept under `state`.
-Ran Fold(const TempFolder& folder, std::vector<std::string> args) {
+// tarnwick-fold with these arguments, its journals kept under `state`, run
+// in the folder `within` if one is given.
+Ran Fold(const TempFolder& folder, std::vector<std::string> args, const fs::path& within = {}) {
     const fs::path out = folder.File("out.txt"), err = folder.File("err.txt");
     const std::string state = "XDG_STATE_HOME=" + folder.File("state").string();
     const pid_t child = fork();
@@ -113,6 +116,7 @@ Ran Fold(const TempFolder& folder, std::vector<std::string> args) {
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = ::open("/dev/null", O_RDONLY);
         if (o < 0 || e < 0 || in < 0) _exit(125);
+        if (!within.empty() && ::chdir(within.c_str()) != 0) _exit(125);
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
@@ -176,7 +180,8 @@ TEST(RewriteUndo, ASaveWhoseRunIsNotTheCommittedOneGetsAnEntryOfItsOwn) {
     ASSERT_TRUE(writer.Create(journal.native(), {}, &error)) << error;
     FoldSettings settings;
     auto buffers = std::make_unique<WorkerBuffers>();
-    JournalGate gate(writer, settings, *buffers);
+    const RunFolder runFolder = RunFolder::AtStart();
+    JournalGate gate(writer, settings, *buffers, runFolder);
     EditorHarness h;
     ASSERT_EQ(h.Open(path), S_OK);
     ASSERT_EQ(h.SetText(u"Title", LongTitle()), S_OK);
@@ -314,6 +319,44 @@ TEST(RewriteUndo, AFileOfJournalsThatKeptNoRunIsNamedAndLeft) {
               std::string::npos)
         << ran.err;
     EXPECT_EQ(ReadFile(file.path), file.rewritten);
+}
+
+// Journals of earlier versions named a file as the run did: such an entry is
+// undone from the folder that run started in and left from any other, and the
+// undo's own entry names the file by its absolute path.
+TEST(RewriteUndo, AnEntryByARelativePathIsUndoneFromTheFolderOfItsRun) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "written anew");
+        RewrittenFile file(true, inPlace ? asf::kFoldedTitle : LongTitle());
+        ASSERT_EQ(file.entry.rewritten, !inPlace);
+        ASSERT_NE(file.rewritten, file.original);
+        JournalEntry relative = file.entry;
+        relative.path = "song.wma";
+        std::string bytes = EncodeHeader({});
+        EncodeBlock({relative}, &bytes);
+        bytes += EncodeEnd(1);
+        WriteFile(file.journal, Bytes(bytes.begin(), bytes.end()));
+
+        const TempFolder elsewhere;
+        Ran ran = Fold(file.folder, {"--undo", file.journal.string()}, elsewhere.path());
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.err.find("tarnwick-fold: song.wma: left as it is: gone since the run\n"),
+                  std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ReadFile(file.path), file.rewritten);
+
+        ran = Fold(file.folder, {"--undo", file.journal.string()}, file.folder.path());
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.out, "song.wma\n"); // as the entry records it
+        EXPECT_EQ(ReadFile(file.path), file.original);
+        std::vector<fs::path> undoJournals;
+        for (const auto& found : fs::directory_iterator(file.folder.File("state") / "tarnwick"))
+            if (found.path().extension() == ".journal") undoJournals.push_back(found.path());
+        ASSERT_EQ(undoJournals.size(), 1u);
+        const JournalContents undo = ReadJournalAt(undoJournals[0]);
+        ASSERT_EQ(undo.entries.size(), 1u);
+        EXPECT_EQ(undo.entries[0].path, fs::canonical(file.path).native());
+    }
 }
 
 // The undo's rewrite of the file as tarnwick-fold makes it: the run the

@@ -224,7 +224,9 @@ class FoldTool(unittest.TestCase):
         self.addCleanup(shutil.rmtree, journals, True)
         undo_journal = os.path.join(journals, "undo.journal")
         code, out, err = self.fold("--undo", "--journal", undo_journal)
-        self.assertEqual((code, out), (0, "tight.flac\tTitle: X → Ｘ\n"), err)
+        # The undo names the file as the journal records it: by its absolute path.
+        self.assertEqual((code, out), (0, os.path.join(os.path.realpath(self.tmp), "tight.flac")
+                                       + "\tTitle: X → Ｘ\n"), err)
         self.assertIn("undone 1, already as before 0, left 0", err)
         self.assertEqual(open(path, "rb").read(), original)
         self.assertEqual(C.mutagen_tags(path)["title"], ["Ｘ"])

@@ -2,7 +2,8 @@
 by one drop and OK, leave byte-identical files; so does tarnwick-fold.exe
 walking a folder of the same files with --first-copy, and tarnwick-fold.exe --every-copy --tag
 beside tarnwick-fold with the same options, on Windows Media and on MP3 files;
-and tarnwick-fold.exe undoes its own run from its journal."""
+and tarnwick-fold.exe undoes its own run from its journal, also from another
+folder than the one the run started in."""
 
 import os
 import shutil
@@ -151,6 +152,33 @@ class SameResultTest(WineCase):
         for path in paths:
             with self.subTest(os.path.basename(path)):
                 self.assertEqual(read(path), before[path])
+
+    def test_a_run_started_in_its_folder_is_undone_from_another(self):
+        if not FOLD_EXE:
+            self.skipTest("tarnwick-fold.exe not built")
+        folder = os.path.join(self.tmp, "here")
+        paths = self.copies(folder)
+        before = {path: read(path) for path in paths}
+        journal = wine_env.windows_path(os.path.join(self.tmp, "run.journal"))
+        # One file by its drive's own working folder ("Z:name"), the rest by
+        # the walk of ".".
+        first = os.path.basename(paths[0])
+        fold = subprocess.run(["wine", FOLD_EXE, "-q", "--journal", journal, "Z:" + first, "."],
+                              cwd=folder, env=self.wine.env, capture_output=True, timeout=60)
+        self.assertEqual(fold.returncode, 0, fold.stdout + fold.stderr)
+        changed = [path for path in paths if read(path) != before[path]]
+        self.assertGreater(len(changed), 3)
+        self.assertIn(paths[0], changed)
+        undo = subprocess.run(["wine", FOLD_EXE, "--undo", journal, "--no-journal"], cwd=self.tmp,
+                              env=self.wine.env, capture_output=True, timeout=60)
+        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
+        self.assertIn(b"undone %d, already as before 0, left 0" % len(changed), undo.stderr)
+        for path in paths:
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual(read(path), before[path])
+        # Each file by its absolute path.
+        shown = sorted(line.split("\t")[0] for line in undo.stdout.decode().splitlines())
+        self.assertEqual(shown, sorted(wine_env.windows_path(os.path.realpath(p)) for p in changed))
 
 
 if __name__ == "__main__":

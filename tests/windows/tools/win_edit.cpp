@@ -33,7 +33,8 @@ bool Journalled(IWMMetadataEditor* editor, const wchar_t* path, const wchar_t* f
     }
     FoldSettings settings;
     auto buffers = std::make_unique<WorkerBuffers>();
-    JournalGate gate(journal, settings, *buffers);
+    const RunFolder folder = RunFolder::AtStart();
+    JournalGate gate(journal, settings, *buffers, folder);
     gate.Hold(file);
     if (gate.BeforeSave(editor) != kSaveHeld) {
         std::fprintf(stderr, "journal: the save was not held\n");
