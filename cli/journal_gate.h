@@ -16,7 +16,7 @@
 
 class JournalGate final : public SaveGate {
 public:
-    // The files' paths are as the run named them, relative to `folder`.
+    // The run names its files relative to `folder`, or by absolute paths.
     JournalGate(JournalWriter& journal, const FoldSettings& settings, const WorkerBuffers& buffers,
                 const RunFolder& folder)
         : journal_(journal), settings_(settings), buffers_(buffers), folder_(folder) {}
