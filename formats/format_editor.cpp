@@ -3,7 +3,7 @@
 // decides), and the one that opens the file serves it until Close.
 #include "format_editor.h"
 
-#include <cstring>
+#include <cstdint>
 #include <new>
 
 #include "asf_editor.h"
@@ -14,32 +14,32 @@
 
 namespace {
 
-// The NUL-terminated path's extension (".mp3", ...) in lowercase ASCII;
-// empty when the path has no dot in its last 7 units, or a unit past it is
-// not ASCII. Only short extensions are asked for.
-struct Extension {
-    char text[8] = {};
-    explicit Extension(LPCWSTR path) {
-        std::size_t length = 0;
-        while (path[length] != 0) ++length;
-        std::size_t dot = length;
-        while (dot > 0 && length - dot < sizeof text - 1 && path[dot - 1] != '.') --dot;
-        if (dot == 0 || path[dot - 1] != '.') return;
-        for (std::size_t from = dot - 1, i = 0; from < length; ++from, ++i) {
-            const WCHAR c = path[from];
-            if (c >= 0x80) {
-                text[0] = 0;
-                return;
-            }
-            text[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
+// Up to 7 ASCII letters packed into a number, the first in the lowest byte.
+constexpr std::uint64_t Packed(const char* letters) {
+    std::uint64_t packed = 0;
+    for (int i = 0; letters[i] != 0 && i < 8; ++i)
+        packed |= std::uint64_t{static_cast<unsigned char>(letters[i])} << (8 * i);
+    return packed;
+}
+
+// The NUL-terminated path's extension (".mp3", ...) in lowercase ASCII,
+// packed; 0 when the path has no dot in its last 7 units, or a unit past it
+// is not ASCII. Only short extensions are asked for.
+std::uint64_t PackedExtension(LPCWSTR path) {
+    std::size_t length = 0;
+    while (path[length] != 0) ++length;
+    std::size_t dot = length;
+    while (dot > 0 && length - dot < 6 && path[dot - 1] != '.') --dot;
+    if (dot == 0 || path[dot - 1] != '.') return 0;
+    std::uint64_t packed = 0;
+    for (std::size_t from = dot - 1, i = 0; from < length; ++from, ++i) {
+        const WCHAR c = path[from];
+        if (c >= 0x80) return 0;
+        const auto letter = static_cast<std::uint64_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        packed |= letter << (8 * i);
     }
-    bool IsOneOf(std::initializer_list<const char*> extensions) const {
-        for (const char* extension : extensions)
-            if (std::strcmp(text, extension) == 0) return true;
-        return false;
-    }
-};
+    return packed;
+}
 
 // The formats in the order they are tried when the name suggests none. The
 // FLAC and Ogg editor comes before the ID3v2 one: a FLAC file may begin with
@@ -47,11 +47,17 @@ struct Extension {
 enum Format { kAsf, kComments, kId3, kMp4, kFormats };
 
 Format SuggestedBy(LPCWSTR path) {
-    const Extension extension(path);
-    if (extension.IsOneOf({".mp3"})) return kId3;
-    if (extension.IsOneOf({".flac", ".ogg", ".oga", ".opus"})) return kComments;
-    if (extension.IsOneOf({".m4a", ".m4b", ".mp4"})) return kMp4;
-    return kAsf;
+    switch (PackedExtension(path)) {
+    case Packed(".mp3"): return kId3;
+    case Packed(".flac"):
+    case Packed(".ogg"):
+    case Packed(".oga"):
+    case Packed(".opus"): return kComments;
+    case Packed(".m4a"):
+    case Packed(".m4b"):
+    case Packed(".mp4"): return kMp4;
+    default: return kAsf;
+    }
 }
 
 class FormatEditor final : public IWMMetadataEditor {

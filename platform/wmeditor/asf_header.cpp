@@ -7,6 +7,7 @@
 
 #include "asf_bytes.h"
 #include "asf_limits.h"
+#include "asf_lookup.h"
 #include "asf_records.h"
 #include "metadata_editor.h"
 
@@ -27,7 +28,15 @@ struct ParseState {
     const std::uint8_t* bytes;
     AsfHeader* out;
     std::size_t records = 0; // descriptors and records so far
+    std::uint16_t kindsSeen[static_cast<int>(ObjectKind::Protection) + 1] = {}; // objects of each kind so far
 };
+
+// A descriptor's or a record's name units without its trailing NULs.
+std::uint16_t TrimmedNameUnits(const std::uint8_t* bytes, const AsfAttribute& a) {
+    std::uint16_t units = a.nameLength / 2;
+    while (units > 0 && LoadU16(bytes + a.nameOffset + 2 * (units - 1u)) == 0) --units;
+    return units;
+}
 
 // Reads the attributes of one object, `index` in out->objects.
 using ReadAttributes = HRESULT (*)(ParseState& state, const AsfObject& object,
@@ -139,6 +148,7 @@ HRESULT ReadContentDescription(ParseState& state, const AsfObject& object, std::
         AsfAttribute& a = state.out->attributes.emplace_back();
         a.source = source;
         a.object = index;
+        a.nameUnits = ContentDescriptionNameUnits(static_cast<std::uint32_t>(field));
         if (!ReadContentDescriptionField(cursor, object.offset, field, &value, &a))
             return WMED_E_DAMAGED;
     }
@@ -161,6 +171,7 @@ HRESULT ReadRecords(ParseState& state, const AsfObject& object, std::uint32_t in
         a.object = index;
         a.field = i;
         if (!ReadRecord(cursor, &a)) return WMED_E_DAMAGED;
+        a.nameUnits = TrimmedNameUnits(state.bytes, a);
         if (source == AttributeSource::Metadata) a.language = 0; // a reserved field there
     }
     return S_OK;
@@ -208,7 +219,8 @@ HRESULT WalkChildren(ParseState& state, std::size_t begin, std::size_t end, std:
         if (objects.size() >= kMaxObjects) return WMED_E_LIMIT;
         const ObjectKind kind = Classify(state.bytes + at, parent < 0);
         const auto index = static_cast<std::int32_t>(objects.size());
-        objects.push_back({kind, parent, at, static_cast<std::size_t>(size)});
+        const std::uint16_t copy = state.kindsSeen[static_cast<int>(kind)]++;
+        objects.push_back({kind, parent, at, static_cast<std::size_t>(size), copy});
         ++*count;
         if (kind == ObjectKind::HeaderExtension) {
             const HRESULT hr = WalkHeaderExtension(state, index);

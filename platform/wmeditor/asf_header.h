@@ -49,6 +49,7 @@ struct AsfObject {
     std::int32_t parent; // -1 at the top level, else the index of its Header Extension
     std::size_t offset;  // of its GUID in the header
     std::size_t size;    // its Object Size field
+    std::uint16_t copy;  // which object of its kind it is, in header order (from 0)
 };
 
 enum class AttributeSource : std::uint8_t {
@@ -73,6 +74,9 @@ struct AsfAttribute {
     std::size_t recordOffset;  // the descriptor or record; for a Content Description field its length WORD
     std::size_t nameOffset;    // not used for Content Description fields
     std::uint16_t nameLength;  // bytes
+    // The name's units without its trailing NULs; for a Content Description
+    // field, its field name's.
+    std::uint16_t nameUnits;
     std::size_t valueOffset;
     std::uint32_t valueLength; // bytes
 };

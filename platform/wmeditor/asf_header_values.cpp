@@ -22,15 +22,6 @@ WMED_VALUE_OBJECT ObjectOf(AttributeSource source) {
     return WMED_IN_EXTENDED_CONTENT_DESCRIPTION;
 }
 
-// Which object of its kind the attribute's object is, in header order.
-WORD CopyOf(const AsfHeader& model, const AsfAttribute& a) {
-    const ObjectKind kind = model.objects[a.object].kind;
-    WORD copy = 0;
-    for (std::uint32_t i = 0; i < a.object; ++i)
-        if (model.objects[i].kind == kind) ++copy;
-    return copy;
-}
-
 // The name's units without its trailing NULs; `at` is null for a Content
 // Description field, whose name is ASCII.
 struct StoredName {
@@ -40,14 +31,9 @@ struct StoredName {
 };
 
 StoredName NameOf(const std::uint8_t* header, const AsfAttribute& a) {
-    if (a.source == AttributeSource::ContentDescription) {
-        const char* ascii = ContentDescriptionName(a.field);
-        return {nullptr, ascii, static_cast<DWORD>(std::strlen(ascii))};
-    }
-    const std::uint8_t* at = header + a.nameOffset;
-    DWORD units = a.nameLength / 2;
-    while (units > 0 && LoadU16(at + 2 * (units - 1)) == 0) --units;
-    return {at, nullptr, units};
+    if (a.source == AttributeSource::ContentDescription)
+        return {nullptr, ContentDescriptionName(a.field), a.nameUnits};
+    return {header + a.nameOffset, nullptr, a.nameUnits};
 }
 
 HRESULT CopyName(const StoredName& stored, WCHAR* name, DWORD* nameUnits) {
@@ -75,7 +61,7 @@ HRESULT GetValueAt(const HeaderDocument& d, DWORD index, WMED_VALUE_PLACE* place
     if (index >= d.model.attributes.size()) return E_INVALIDARG;
     const std::uint8_t* header = d.current.data();
     const AsfAttribute& a = d.model.attributes[index];
-    *place = {ObjectOf(a.source), CopyOf(d.model, a), a.stream, a.language, a.field};
+    *place = {ObjectOf(a.source), d.model.objects[a.object].copy, a.stream, a.language, a.field};
     HRESULT hr = CopyName(NameOf(header, a), name, nameUnits);
     if (FAILED(hr)) return hr;
     // As for GetAttributeByName, a name that is not well-formed UTF-16 names nothing.

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "asf_bytes.h"
 
@@ -10,7 +11,7 @@ namespace wmeditor {
 
 namespace {
 
-const char* const kContentDescriptionNames[kContentDescriptionFields] = {
+constexpr std::string_view kContentDescriptionNames[kContentDescriptionFields] = {
     "Title", "Author", "Copyright", "Description", "Rating"};
 
 bool EqualsAscii(const WCHAR* name, std::size_t units, const char* ascii) {
@@ -35,26 +36,28 @@ static_assert(static_cast<int>(AttributeSource::ContentDescription) == 0 &&
               static_cast<int>(AttributeSource::MetadataLibrary) == 3);
 
 // A descriptor's or a record's stored name, without its trailing NULs, is
-// exactly `name`.
+// exactly `name` (`units` units, none of them NUL).
 bool RecordNameIs(const std::uint8_t* header, const AsfAttribute& attribute, const WCHAR* name,
                   std::size_t units) {
-    if (attribute.nameLength % 2 != 0 || attribute.nameLength < 2 * units) return false;
+    if (attribute.nameLength % 2 != 0 || attribute.nameUnits != units) return false;
     const std::uint8_t* stored = header + attribute.nameOffset;
     if constexpr (std::endian::native == std::endian::little) {
-        if (std::memcmp(stored, name, 2 * units) != 0) return false; // the stored order
+        return std::memcmp(stored, name, 2 * units) == 0; // the stored order
     } else {
         for (std::size_t i = 0; i < units; ++i)
             if (LoadU16(stored + 2 * i) != static_cast<std::uint16_t>(name[i])) return false;
+        return true;
     }
-    for (std::size_t i = units; i < attribute.nameLength / 2u; ++i)
-        if (LoadU16(stored + 2 * i) != 0) return false;
-    return true;
 }
 
 } // namespace
 
 const char* ContentDescriptionName(std::uint32_t field) {
-    return kContentDescriptionNames[field];
+    return kContentDescriptionNames[field].data();
+}
+
+std::uint16_t ContentDescriptionNameUnits(std::uint32_t field) {
+    return static_cast<std::uint16_t>(kContentDescriptionNames[field].size());
 }
 
 std::size_t NameUnits(const WCHAR* name) {
@@ -67,9 +70,10 @@ int ContentDescriptionField(const WCHAR* name, std::size_t units) {
     if (units == 0) return -1;
     // The five names begin with five different letters.
     for (int field = 0; field < kContentDescriptionFields; ++field) {
-        const char* const fieldName = kContentDescriptionNames[field];
+        const std::string_view fieldName = kContentDescriptionNames[field];
         if (static_cast<std::uint16_t>(name[0]) == static_cast<std::uint8_t>(fieldName[0]))
-            return EqualsAscii(name, units, fieldName) ? field : -1;
+            return units == fieldName.size() && EqualsAscii(name, units, fieldName.data()) ? field
+                                                                                           : -1;
     }
     return -1;
 }
