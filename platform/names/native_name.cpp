@@ -51,6 +51,16 @@ void NativeNameToUtf16(std::string_view bytes, std::basic_string<WCHAR>* out) {
     WCHAR* text = begin;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
+    // ASCII first, a block at a time: both loops over a block have a fixed
+    // count, which the compiler does with vector instructions.
+    constexpr std::size_t kBlock = 16;
+    while (bytes.size() - i >= kBlock) {
+        unsigned char any = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) any |= s[i + k];
+        if (any >= 0x80) break;
+        for (std::size_t k = 0; k < kBlock; ++k) text[i + k] = static_cast<WCHAR>(s[i + k]);
+        i += kBlock;
+    }
     for (; i < bytes.size() && s[i] < 0x80; ++i) text[i] = static_cast<WCHAR>(s[i]);
     text += i;
     while (i < bytes.size()) {

@@ -22,11 +22,11 @@ WMED_VALUE_OBJECT ObjectOf(AttributeSource source) {
     return WMED_IN_EXTENDED_CONTENT_DESCRIPTION;
 }
 
-// The name's units without its trailing NULs; `at` is null for a Content
-// Description field, whose name is ASCII.
+// The name's units without its trailing NULs: stored little-endian at
+// `stored`, or for a Content Description field, its field name.
 struct StoredName {
-    const std::uint8_t* at;
-    const char* ascii;
+    const std::uint8_t* stored;
+    const WCHAR* field;
     DWORD units;
 };
 
@@ -36,20 +36,19 @@ StoredName NameOf(const std::uint8_t* header, const AsfAttribute& a) {
     return {header + a.nameOffset, nullptr, a.nameUnits};
 }
 
-HRESULT CopyName(const StoredName& stored, WCHAR* name, DWORD* nameUnits) {
-    const DWORD room = *nameUnits;
-    *nameUnits = stored.units;
-    if (!name) return S_OK;
-    if (room < stored.units + 1) return WMED_E_BUFFER_TOO_SMALL;
-    if (!stored.at) {
-        for (DWORD i = 0; i < stored.units; ++i)
-            name[i] = static_cast<WCHAR>(static_cast<unsigned char>(stored.ascii[i]));
-    } else if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(name, stored.at, stored.units * sizeof(WCHAR)); // stored little-endian
+HRESULT CopyName(const StoredName& name, WCHAR* out, DWORD* outUnits) {
+    const DWORD room = *outUnits;
+    *outUnits = name.units;
+    if (!out) return S_OK;
+    if (room < name.units + 1) return WMED_E_BUFFER_TOO_SMALL;
+    if (name.field || std::endian::native == std::endian::little) {
+        std::memcpy(out, name.field ? static_cast<const void*>(name.field) : name.stored,
+                    name.units * sizeof(WCHAR)); // stored little-endian
     } else {
-        for (DWORD i = 0; i < stored.units; ++i) name[i] = static_cast<WCHAR>(LoadU16(stored.at + 2 * i));
+        for (DWORD i = 0; i < name.units; ++i)
+            out[i] = static_cast<WCHAR>(LoadU16(name.stored + 2 * i));
     }
-    name[stored.units] = 0;
+    out[name.units] = 0;
     return S_OK;
 }
 

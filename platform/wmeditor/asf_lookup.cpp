@@ -52,9 +52,29 @@ bool RecordNameIs(const std::uint8_t* header, const AsfAttribute& attribute, con
 
 } // namespace
 
-const char* ContentDescriptionName(std::uint32_t field) {
-    return kContentDescriptionNames[field].data();
-}
+namespace {
+
+// The names again in UTF-16, for callers that copy them out.
+struct WideFieldName {
+    static constexpr std::size_t kRoom = 12; // "Description" and its NUL
+    WCHAR units[kRoom] = {};
+    constexpr explicit WideFieldName(std::string_view ascii) {
+        for (std::size_t i = 0; i < ascii.size(); ++i) units[i] = static_cast<WCHAR>(ascii[i]);
+    }
+};
+constexpr WideFieldName kWideFieldNames[kContentDescriptionFields] = {
+    WideFieldName(kContentDescriptionNames[0]), WideFieldName(kContentDescriptionNames[1]),
+    WideFieldName(kContentDescriptionNames[2]), WideFieldName(kContentDescriptionNames[3]),
+    WideFieldName(kContentDescriptionNames[4])};
+static_assert([] {
+    for (const std::string_view name : kContentDescriptionNames)
+        if (name.size() >= WideFieldName::kRoom) return false;
+    return true;
+}());
+
+} // namespace
+
+const WCHAR* ContentDescriptionName(std::uint32_t field) { return kWideFieldNames[field].units; }
 
 std::uint16_t ContentDescriptionNameUnits(std::uint32_t field) {
     return static_cast<std::uint16_t>(kContentDescriptionNames[field].size());

@@ -16,8 +16,8 @@ std::size_t NameUnits(const WCHAR* name);
 // 3 Description, 4 Rating), or -1.
 int ContentDescriptionField(const WCHAR* name, std::size_t units);
 
-// The name of a Content Description field (0..4), in ASCII, and its length.
-const char* ContentDescriptionName(std::uint32_t field);
+// The name of a Content Description field (0..4), NUL-terminated, and its length.
+const WCHAR* ContentDescriptionName(std::uint32_t field);
 std::uint16_t ContentDescriptionNameUnits(std::uint32_t field);
 
 // The first attribute of that name at that stream, or null. Stream 0 looks in
