@@ -50,6 +50,12 @@ bool Holds(UndoTarget& file, std::uint64_t offset, const std::vector<std::uint8_
     return true;
 }
 
+// The undo's own entry shows the entry's changes the other way round.
+void ReverseChanges(const JournalEntry& entry, JournalEntry* undo) {
+    for (const ChangeLabel& label : entry.changes)
+        undo->changes.push_back({label.name, label.after, label.before});
+}
+
 // For a file that the run wrote anew: its identity changed with the rename,
 // so what is checked is its size and the replaced run. The undo's entry is a
 // rewrite too, of the run the other way round, so that it can be undone alike.
@@ -69,8 +75,7 @@ void CheckRewritten(const JournalEntry& entry, const FileIdentity& identity, std
             checked->undo.size = size;
             checked->undo.rewritten = true;
             checked->undo.replaced = ReplacedRun{run.offset, run.written, run.before};
-            for (const ChangeLabel& label : entry.changes)
-                checked->undo.changes.push_back({label.name, label.after, label.before});
+            ReverseChanges(entry, &checked->undo);
             return;
         }
     }
@@ -148,9 +153,7 @@ void Check(const JournalEntry& entry, bool dryRun, Checked* checked) {
         }
     }
     checked->alreadyBefore = checked->undo.spans.empty();
-    // The undo's own entry shows its change the other way round.
-    for (const ChangeLabel& label : entry.changes)
-        checked->undo.changes.push_back({label.name, label.after, label.before});
+    ReverseChanges(entry, &checked->undo);
 }
 
 // Writes the old bytes back, once more checking the bytes right before.
@@ -166,9 +169,9 @@ bool PutBack(Checked* checked, std::string* error) {
         return SUCCEEDED(hr);
     }
     for (const ChangedSpan& span : checked->undo.spans) {
-        std::vector<std::uint8_t> now(span.before.size());
-        if (!checked->file->ReadAt(span.offset, now.data(), now.size(), error)) return false;
-        if (now != span.before) {
+        bool same = false;
+        if (!Holds(*checked->file, span.offset, span.before, &same, error)) return false;
+        if (!same) {
             *error = "changed while being undone";
             return false;
         }

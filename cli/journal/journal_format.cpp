@@ -15,8 +15,6 @@ constexpr std::uint32_t kSystem = 2; // paths in UTF-16LE, identities of NTFS
 #else
 constexpr std::uint32_t kSystem = 1; // paths in bytes, device and inode
 #endif
-// No real entry comes near this; a larger number is damage.
-constexpr std::uint64_t kMostSpanBytes = kMostJournalledBytes;
 constexpr std::size_t kBlockFrame = 12; // magic, payload length, CRC
 // An entry's flags. A run replaced came after the journals of the first
 // programs, which knew only kRewritten: those still read, as rewrites that
@@ -99,7 +97,7 @@ private:
 // A length and that many bytes, of a replaced run.
 bool ReadRun(Reader& in, std::string_view* bytes) {
     std::uint32_t length = 0;
-    return in.U32(&length) && length <= kMostSpanBytes && in.Take(length, bytes);
+    return in.U32(&length) && length <= kMostJournalledBytes && in.Take(length, bytes);
 }
 
 bool ReadEntry(Reader& in, JournalEntry* entry) {
@@ -122,8 +120,9 @@ bool ReadEntry(Reader& in, JournalEntry* entry) {
     for (ChangedSpan& span : entry->spans) {
         std::uint32_t length = 0;
         std::string_view before, written;
-        if (!in.U64(&span.offset) || !in.U32(&length) || length == 0 || length > kMostSpanBytes ||
-            !in.Take(length, &before) || !in.Take(length, &written))
+        if (!in.U64(&span.offset) || !in.U32(&length) || length == 0 ||
+            length > kMostJournalledBytes || !in.Take(length, &before) ||
+            !in.Take(length, &written))
             return false;
         // In increasing offset, inside the file, none touching another.
         if (span.offset < end || span.offset > entry->size || length > entry->size - span.offset)

@@ -199,11 +199,11 @@ public:
     }
 
 private:
+    bool IsOpen() const override { return editor_.IsOpen(); }
+
     // The value's type and bytes at the interface: text as UTF-16 with a NUL,
     // anything else as its bytes (binary); text that is not well-formed is
     // WMED_E_BAD_VALUE.
-    bool IsOpen() const override { return editor_.IsOpen(); }
-
     HRESULT Describe(DWORD index, WMT_ATTR_DATATYPE* type, BYTE* value, DWORD* length) {
         const Value& stored = editor_.Values()[index];
         const std::uint8_t* bytes = nullptr;

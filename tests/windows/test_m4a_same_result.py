@@ -51,15 +51,8 @@ class M4aSameResultTest(WineCase):
                 self.assertEqual(read(os.path.join(folders[1], name)), on_linux)
         self.assertEqual(sorted(os.listdir(folders[1])), names)
 
-        undo = subprocess.run(["wine", FOLD_EXE, "--undo", wine_env.windows_path(journal),
-                               "--journal", wine_env.windows_path(journal + ".undo")],
-                              env=self.wine.env, capture_output=True, timeout=120)
-        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
-        self.assertIn(b"undone %d, already as before 0, left 0" % len(names), undo.stderr)
-        for name in names:
-            with self.subTest(name, undone=True):
-                self.assertEqual(read(os.path.join(folders[1], name)), read(os.path.join(made, name)))
-        self.assertEqual(sorted(os.listdir(folders[1])), names)
+        self.assertUndone(FOLD_EXE, journal, folders[1],
+                          {name: read(os.path.join(made, name)) for name in names})
 
 
 if __name__ == "__main__":

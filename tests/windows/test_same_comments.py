@@ -99,15 +99,7 @@ class SameCommentResults(WineCase):
         self.assertEqual(os.path.getsize(os.path.join(windows, "tight.flac")),
                          len(before["tight.flac"]) - 2)
 
-        undo = subprocess.run(["wine", FOLD_EXE, "--undo", wine_env.windows_path(journal),
-                               "--journal", wine_env.windows_path(journal + ".undo")],
-                              env=self.wine.env, capture_output=True, timeout=120)
-        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
-        self.assertIn(b"undone %d, already as before 0, left 0" % len(names), undo.stderr)
-        for name in names:
-            with self.subTest(name, undone=True):
-                self.assertEqual(open(os.path.join(windows, name), "rb").read(), before[name])
-        self.assertEqual(sorted(os.listdir(windows)), names)
+        self.assertUndone(FOLD_EXE, journal, windows, before)
 
 
 if __name__ == "__main__":

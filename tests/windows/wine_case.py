@@ -3,6 +3,7 @@ shared fixture set into a scratch folder of its own."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -38,6 +39,20 @@ class WineCase(unittest.TestCase):
         process = self.wine.start(EXE, *[wine_env.windows_path(p) for p in paths])
         self.addCleanup(lambda: process.poll() is None and process.kill())
         return process, self.wine.find_window()
+
+    def assertUndone(self, fold_exe, journal, folder, originals):
+        """tarnwick-fold.exe --undo of `journal` (with a journal of its own
+        beside it) gives back every file of `folder` as `originals` (name to
+        bytes) holds it, and leaves nothing else there."""
+        undo = subprocess.run(["wine", fold_exe, "--undo", wine_env.windows_path(journal),
+                               "--journal", wine_env.windows_path(journal + ".undo")],
+                              env=self.wine.env, capture_output=True, timeout=120)
+        self.assertEqual(undo.returncode, 0, undo.stdout + undo.stderr)
+        self.assertIn(b"undone %d, already as before 0, left 0" % len(originals), undo.stderr)
+        for name, before in originals.items():
+            with self.subTest(name, undone=True):
+                self.assertEqual(read(os.path.join(folder, name)), before)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(originals))
 
     def assertFolded(self, path, fixture):
         tags = ASF(path).tags
